@@ -1,0 +1,77 @@
+// The seam between the console services and the real world.
+//
+// The console owns the screens, the key queue and all other state as plain memory. A host only
+// shows that memory, reports input, keeps time and ends the process. The window, the terminal,
+// the plain streams and the test double each implement this one interface.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+
+struct Screen;
+
+enum class InputKind : std::uint8_t {
+  kKeyDown,    // a key went down, or repeats while held; modifiers and lock keys included
+  kKeyUp,      // a key was released
+  kCtrlBreak,  // Ctrl+Break: never queued, acted on between steps
+  kPause,      // Pause: never queued, halts the run until the next key
+  kQuit,       // the window was closed or the process was asked to end
+};
+
+// Keys are reported in PC terms: the character code (0 for keys without one) and the scan code.
+struct InputEvent {
+  InputKind kind = InputKind::kKeyDown;
+  std::uint8_t character = 0;
+  std::uint8_t scan = 0;
+};
+
+// How long WaitForInput may wait for an event to arrive.
+struct Deadline {
+  enum class Kind : std::uint8_t { kNow, kTick, kNever };
+  Kind kind = Kind::kNow;
+  std::uint32_t tick = 0;
+
+  static constexpr Deadline Now() { return {Kind::kNow, 0}; }
+  static constexpr Deadline AtTick(std::uint32_t tick) { return {Kind::kTick, tick}; }
+  static constexpr Deadline Never() { return {Kind::kNever, 0}; }
+};
+
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+// What a host can show. Without a text screen, text goes to standard output instead.
+struct HostAbilities {
+  bool text_screen = false;
+  bool graphics_screen = false;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  virtual HostAbilities Abilities() const = 0;
+
+  // The screen may have changed. Called often while drawing: a host shows it at its own refresh
+  // rate and otherwise returns at once. Before it blocks in WaitForInput and before Exit, a host
+  // shows the screen as it last received it.
+  virtual void Show(const Screen& screen) = 0;
+
+  // Takes the oldest input event that has arrived. Waits, without using the processor, until one
+  // arrives or until the timer reaches the deadline's tick; false when there was none.
+  virtual bool WaitForInput(InputEvent& event, Deadline deadline) = 0;
+
+  // The system timer: ticks of 1193182/65536 Hz (about 18.2 per second) since some fixed start.
+  virtual std::uint32_t Ticks() = 0;
+
+  virtual TimeOfDay LocalTime() = 0;
+
+  // Gives the display and the keyboard back as they were and ends the process with `status`.
+  [[noreturn]] virtual void Exit(int status) = 0;
+};
+
+}  // namespace console

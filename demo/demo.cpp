@@ -1,0 +1,127 @@
+#include "demo/demo.h"
+
+#include <cmath>
+
+#include "console/keyboard.h"
+#include "console/screen.h"
+
+namespace demo {
+
+using namespace console;
+
+float figure_count;
+std::int16_t figure_kind;
+std::int16_t x;
+std::int16_t y;
+std::int16_t radius;
+float width;
+float height;
+std::int16_t colour;
+
+namespace {
+
+// Random bounds and the batch limit, all single precision.
+constexpr float kDiscardedBound = 20;
+constexpr float kKindBound = 2;
+constexpr float kCircleXBound = 600;
+constexpr float kCircleYBound = 500;
+constexpr float kRadiusBound = 125;
+constexpr float kColourBound = 10;
+constexpr float kRectangleXBound = 750;
+constexpr float kRectangleYBound = 350;
+constexpr float kWidthBound = 175;
+constexpr float kHeightBound = 150;
+constexpr float kBatchLimit = 1750.0f;
+
+constexpr double kTitlePauseSeconds = 2;
+
+// Every value here is a whole number well inside 16 bits, so the conversion is exact.
+std::int16_t Whole(float value) { return static_cast<std::int16_t>(value); }
+
+}  // namespace
+
+float RandomWhole(float n) {
+  const float u = NextRandom();
+  return static_cast<float>(std::floor(static_cast<double>(u) * static_cast<double>(n)) + 1);
+}
+
+void DrawCircleFigure() {
+  CheckBreakKeys();
+  x = Whole(RandomWhole(kCircleXBound));
+  CheckBreakKeys();
+  y = Whole(RandomWhole(kCircleYBound));
+  CheckBreakKeys();
+  radius = Whole(RandomWhole(kRadiusBound));
+  CheckBreakKeys();
+  colour = Whole(RandomWhole(kColourBound));
+  CheckBreakKeys();
+  DrawCircle(x, y, radius, colour);
+}
+
+void DrawRectangleFigure() {
+  CheckBreakKeys();
+  x = Whole(RandomWhole(kRectangleXBound));
+  CheckBreakKeys();
+  y = Whole(RandomWhole(kRectangleYBound));
+  CheckBreakKeys();
+  width = RandomWhole(kWidthBound);
+  CheckBreakKeys();
+  height = RandomWhole(kHeightBound);
+  CheckBreakKeys();
+  colour = Whole(RandomWhole(kColourBound));
+  CheckBreakKeys();
+  SetForegroundColour(colour);
+  const int right = Whole(x + width);
+  const int bottom = Whole(y + height);
+  CheckBreakKeys();
+  DrawLine(x, y, right, y);
+  CheckBreakKeys();
+  DrawLine(right, y, right, bottom);
+  CheckBreakKeys();
+  DrawLine(right, bottom, x, bottom);
+  CheckBreakKeys();
+  DrawLine(x, bottom, x, y);
+}
+
+void RunDemo() {
+  CheckBreakKeys();
+  ClearScreen();
+  CheckBreakKeys();
+  SetCursor(8, 26);
+  PrintLine(kTitleLine);
+  CheckBreakKeys();
+  SetCursor(10, 34);
+  PrintLine(kCreditLine);
+  CheckBreakKeys();
+  SetCursor(11, 37);
+  PrintLine(kYearLine);
+  CheckBreakKeys();
+  PauseSeconds(kTitlePauseSeconds);
+  CheckBreakKeys();
+  EnterGraphicsScreen();
+  CheckBreakKeys();
+  SeedRandom(static_cast<double>(SecondsSinceMidnight()));
+  CheckBreakKeys();
+  RandomWhole(kDiscardedBound);
+  for (;;) {
+    CheckBreakKeys();
+    ClearScreen();
+    figure_count = 0.0f;
+    do {
+      CheckBreakKeys();
+      figure_kind = Whole(RandomWhole(kKindBound));
+      CheckBreakKeys();
+      figure_count = figure_count + 1.0f;
+      CheckBreakKeys();
+      if (figure_kind == kCircle) {
+        DrawCircleFigure();
+      } else {
+        DrawRectangleFigure();
+        if (PollKey() == std::string_view(&kEscape, 1)) EndProgram();
+      }
+      CheckBreakKeys();
+    } while (!(figure_count > kBatchLimit));
+  }
+}
+
+}  // namespace demo

@@ -1,0 +1,94 @@
+#include "tools/render/options.h"
+
+#include <cctype>
+#include <limits>
+#include <string_view>
+
+namespace render {
+
+namespace {
+
+// Two decimal digits at `text[at]`, no larger than `most`.
+std::optional<int> TwoDigits(std::string_view text, std::size_t at, int most) {
+  if (!std::isdigit(static_cast<unsigned char>(text[at])) ||
+      !std::isdigit(static_cast<unsigned char>(text[at + 1]))) {
+    return std::nullopt;
+  }
+  const int value = (text[at] - '0') * 10 + (text[at + 1] - '0');
+  if (value > most) return std::nullopt;
+  return value;
+}
+
+std::optional<console::TimeOfDay> ParseClock(std::string_view text) {
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
+  const auto hour = TwoDigits(text, 0, 23);
+  const auto minute = TwoDigits(text, 3, 59);
+  const auto second = TwoDigits(text, 6, 59);
+  const auto hundredths = TwoDigits(text, 9, 99);
+  if (!hour || !minute || !second || !hundredths) return std::nullopt;
+  return console::TimeOfDay{*hour, *minute, *second, *hundredths};
+}
+
+std::optional<std::uint64_t> ParseCount(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char digit : text) {
+    if (!std::isdigit(static_cast<unsigned char>(digit))) return std::nullopt;
+    const auto next = static_cast<std::uint64_t>(digit - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - next) / 10) return std::nullopt;
+    value = value * 10 + next;
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(std::span<const char* const> arguments) {
+  ParsedOptions parsed;
+  Options& options = parsed.options;
+  bool have_clock = false;
+  auto fail = [&parsed](std::string error) {
+    parsed.error = std::move(error);
+    return parsed;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view name = arguments[i];
+    if (name == "--help") {
+      options.help = true;
+      return parsed;
+    }
+    if (name == "--list") {
+      options.list = true;
+      continue;
+    }
+    if (name != "--clock" && name != "--figures" && name != "--keys" && name != "--out") {
+      return fail("unknown option '" + std::string(name) + "'");
+    }
+    if (i + 1 == arguments.size()) return fail("option '" + std::string(name) + "' needs a value");
+    const std::string_view value = arguments[++i];
+    if (name == "--clock") {
+      const auto clock = ParseClock(value);
+      if (!clock)
+        return fail("--clock wants HH:MM:SS.CC, a time of day, not '" + std::string(value) + "'");
+      options.clock = *clock;
+      have_clock = true;
+    } else if (name == "--figures") {
+      const auto count = ParseCount(value);
+      if (!count)
+        return fail("--figures wants a whole number of at least 1, not '" + std::string(value) +
+                    "'");
+      options.figures = *count;
+    } else if (name == "--keys") {
+      options.keys = value;
+    } else {
+      if (value.empty()) return fail("--out wants a file name");
+      options.out = std::string(value);
+    }
+  }
+  if (!have_clock) return fail("--clock HH:MM:SS.CC is required");
+  if (options.figures == 0) return fail("--figures N is required");
+  return parsed;
+}
+
+}  // namespace render
