@@ -1,0 +1,8 @@
+#!/bin/sh
+# Installs what is missing, builds the program and runs it.
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+cmake --build build --parallel "$(nproc)" --target quibel-tanvor
+exec ./build/hosts/quibel-tanvor

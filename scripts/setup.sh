@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs the Debian packages that are missing: those to build, and with "test" those to test.
+set -eu
+cd "$(dirname "$0")/.."
+lists="scripts/packages-build.txt"
+[ "${1:-}" = test ] && lists="$lists scripts/packages-test.txt"
+missing=""
+for package in $(grep -h -v '^#' $lists); do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+    missing="$missing $package"
+  fi
+done
+[ -z "$missing" ] && exit 0
+as_root=""
+[ "$(id -u)" -ne 0 ] && as_root="sudo"
+echo "Installing:$missing"
+$as_root apt-get update
+DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y --no-install-recommends $missing
