@@ -1,9 +1,45 @@
-// PC keyboard scan codes of the keys the console itself must recognise.
+// The PC keyboard: its keys, their scan codes, and the character and scan code each key gives
+// with Shift, Ctrl or Alt held. Hosts translate their own key events through this one table.
 #pragma once
 
 #include <cstdint>
 
-namespace console::scan {
+namespace console {
+
+enum class PcKey : std::uint8_t {
+  // clang-format off
+  kEscape, kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kBackquote, k1, k2, k3, k4, k5, k6, k7, k8, k9, k0, kMinus, kEquals, kBackspace,
+  kTab, kQ, kW, kE, kR, kT, kY, kU, kI, kO, kP, kLeftBracket, kRightBracket, kBackslash,
+  kCapsLock, kA, kS, kD, kF, kG, kH, kJ, kK, kL, kSemicolon, kQuote, kEnter,
+  kLeftShift, kZ, kX, kC, kV, kB, kN, kM, kComma, kPeriod, kSlash, kRightShift,
+  kControl, kAlt, kSpace,
+  kInsert, kDelete, kHome, kEnd, kPageUp, kPageDown, kUp, kDown, kLeft, kRight,
+  kNumLock, kScrollLock, kKeypadSlash, kKeypadStar, kKeypadMinus, kKeypadPlus, kKeypadEnter,
+  kKeypad0, kKeypad1, kKeypad2, kKeypad3, kKeypad4, kKeypad5, kKeypad6, kKeypad7, kKeypad8,
+  kKeypad9, kKeypadPeriod, kPrintScreen,
+  // clang-format on
+  kCount
+};
+
+struct Modifiers {
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+};
+
+struct KeyCodes {
+  std::uint8_t character = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(KeyCodes, KeyCodes) = default;
+};
+
+// The codes the PC gives for `key` with `modifiers` held, with the US layout: character 0 for
+// keys without one, and {0, 0} where the combination gives nothing at all. Alt wins over Ctrl,
+// and Ctrl over Shift. Modifier and lock keys give {0, their scan code}.
+KeyCodes PcKeyCodes(PcKey key, Modifiers modifiers);
+
+namespace scan {
 
 inline constexpr std::uint8_t kEscape = 1;
 inline constexpr std::uint8_t kControl = 29;
@@ -24,4 +60,6 @@ constexpr bool TypesNothing(std::uint8_t code) {
 // The keys that do not end a Pause halt.
 constexpr bool LeavesPauseOn(std::uint8_t code) { return TypesNothing(code) || code == kInsert; }
 
-}  // namespace console::scan
+}  // namespace scan
+
+}  // namespace console
