@@ -148,7 +148,8 @@ void StartConsole(Host& host, StandardStreams streams) {
   state.input.emplace(streams.input_fd);
   state.input_may_have_more = true;
   state.output_fd = streams.output_fd;
-  if (state.output_redirected) signal(SIGPIPE, SIG_IGN);
+  // A reader that went away (a closed pipe or socket) must not end the run.
+  signal(SIGPIPE, SIG_IGN);
   detail::ResetScreen();
   state.observer = nullptr;
   DiscardQueuedKeys();
@@ -189,6 +190,8 @@ void PauseSeconds(double seconds) {
   const auto ticks =
       static_cast<std::uint32_t>(std::lround(std::max(0.0, kTicksPerSecond * seconds)));
   const std::uint32_t until = state.host->Ticks() + ticks;
+  // What was drawn so far stays in view while the pause waits.
+  state.host->Show(state.screen);
   InputEvent event;
   while (!TicksReached(state.host->Ticks(), until)) {
     if (state.host->WaitForInput(event, Deadline::AtTick(until)) && Receive(event)) return;
