@@ -1,0 +1,260 @@
+#include "console/keyboard.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <string>
+
+#include "console/pc_keys.h"
+#include "console/state.h"
+#include "tests/support/console_fixture.h"
+
+namespace {
+
+using namespace console;
+using testing_support::ConsoleTest;
+using testing_support::KeyDown;
+using testing_support::Signal;
+
+const InputEvent kShift = KeyDown(0, scan::kLeftShift);
+const InputEvent kLetterA = KeyDown('a', 30);
+const InputEvent kEscapeKey = KeyDown(27, scan::kEscape);
+
+// Looks at the host as often as the demo's checks between steps would.
+void CheckForAWhile() {
+  for (int i = 0; i < 4 * kServiceInterval; ++i) CheckBreakKeys();
+}
+
+TEST_F(ConsoleTest, PollKeyGivesCharactersAndExtendedKeysOldestFirst) {
+  QueueKey('a', 30);
+  QueueKey(0, 59);  // F1
+  QueueKey(27, 1);
+  EXPECT_EQ(PollKey(), "a");
+  EXPECT_EQ(PollKey(), std::string("\0\x3b", 2));
+  EXPECT_EQ(PollKey(), "\x1b");
+  EXPECT_EQ(PollKey(), "");
+}
+
+TEST_F(ConsoleTest, TheQueueHoldsFifteenKeysAndDropsTheRest) {
+  for (char key = 'a'; key < 'a' + 17; ++key) QueueKey(key, 0);
+  std::string taken;
+  for (std::string key = PollKey(); !key.empty(); key = PollKey()) taken += key;
+  EXPECT_EQ(taken, "abcdefghijklmno");
+}
+
+TEST_F(ConsoleTest, KeysArriveIntoTheQueueBetweenStepsButShiftAddsNothing) {
+  host().Script(kShift);
+  host().Script(KeyDown(0, scan::kCapsLock));
+  host().Script(kLetterA);
+  host().Script({InputKind::kKeyUp, 'a', 30});
+  CheckForAWhile();
+  EXPECT_EQ(PollKey(), "a");
+  EXPECT_EQ(PollKey(), "");
+}
+
+TEST_F(ConsoleTest, ThePauseWaitsThirtySixTicks) {
+  PauseSeconds(2);
+  EXPECT_EQ(host().ticks(), 36u);
+}
+
+TEST_F(ConsoleTest, ThePauseIsRoundedToWholeTicks) {
+  const std::pair<double, std::uint32_t> cases[] = {{0, 0}, {1, 18}, {0.5, 9}, {10, 182}};
+  for (const auto& [seconds, ticks] : cases) {
+    Start();
+    PauseSeconds(seconds);
+    EXPECT_EQ(host().ticks(), ticks) << seconds;
+  }
+}
+
+TEST_F(ConsoleTest, AnyKeyGoingDownEndsThePauseAndStaysQueued) {
+  host().Script({InputKind::kKeyUp, 'x', 45}, 3);  // a release does not count
+  host().Script(kEscapeKey, 10);
+  PauseSeconds(2);
+  EXPECT_EQ(host().ticks(), 10u);
+  EXPECT_EQ(PollKey(), "\x1b");
+}
+
+TEST_F(ConsoleTest, ShiftAloneEndsThePauseAndLeavesTheQueueEmpty) {
+  host().Script(kShift, 7);
+  PauseSeconds(2);
+  EXPECT_EQ(host().ticks(), 7u);
+  EXPECT_EQ(PollKey(), "");
+}
+
+TEST_F(ConsoleTest, KeysQueuedBeforeThePauseDoNotShortenIt) {
+  QueueKey('a', 30);
+  PauseSeconds(2);
+  EXPECT_EQ(host().ticks(), 36u);
+  EXPECT_EQ(PollKey(), "a");
+}
+
+TEST_F(ConsoleTest, PauseHaltsUntilAKeyOtherThanShiftsLocksAndInsert) {
+  host().Script(Signal(InputKind::kPause));
+  host().Script(kShift, 5);
+  host().Script(KeyDown(0, scan::kNumLock), 6);
+  host().Script(KeyDown(0, scan::kInsert), 7);
+  host().Script(kLetterA, 50);          // ends the halt, and is thrown away
+  host().Script(KeyDown('b', 48), 50);  // arrives after the halt
+  CheckForAWhile();
+  EXPECT_EQ(host().ticks(), 50u);
+  EXPECT_EQ(PollKey(), "b");
+  EXPECT_EQ(PollKey(), "");
+}
+
+TEST_F(ConsoleTest, CtrlBreakDiscardsTheQueuePrintsBreakAndEndsAfterAKey) {
+  EnterGraphicsScreen();
+  QueueKey('q', 16);
+  host().Script(Signal(InputKind::kCtrlBreak), 0, 3);
+  host().Script(kLetterA, 100);  // the key that answers the prompt
+  const int status = RunToExit(CheckForAWhile);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(GraphicsTextRow(1).substr(0, 7), "*Break*");
+  EXPECT_EQ(GraphicsTextRow(2).substr(0, 31), "Hit any key to return to system");
+  EXPECT_EQ(host().ticks(), 100u);
+  // The ending gives back the text screen, cleared, with the cursor shown.
+  EXPECT_EQ(screen().mode, ScreenMode::kText);
+  EXPECT_EQ(TextRow(1), std::string(80, ' '));
+  EXPECT_TRUE(screen().cursor_visible);
+}
+
+TEST_F(ConsoleTest, QuitEndsTheRunAtTheNextCheck) {
+  host().Script(Signal(InputKind::kQuit));
+  EXPECT_EQ(RunToExit(CheckForAWhile), 0);
+}
+
+// The error ending with each arrangement of standard input and output.
+struct EndingCase {
+  const char* name;
+  bool input_redirected;
+  bool output_redirected;
+  bool prompt;
+};
+
+TEST_F(ConsoleTest, TheErrorEndingPromptsOnlyWhenBothStreamsAreTheConsole) {
+  const EndingCase cases[] = {
+      {"both the console", false, false, true},
+      {"input redirected", true, false, false},
+      {"output redirected", false, true, false},
+      {"both redirected", true, true, false},
+  };
+  for (const EndingCase& ending : cases) {
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    Start({true, true}, {0, output[1], ending.input_redirected, ending.output_redirected});
+    host().Script(kShift, 10);  // Shift alone does not answer the prompt
+    host().Script(kLetterA, 11);
+    EXPECT_EQ(RunToExit([] { FailWith(kIllegalFunctionCall, "SetCursor"); }), 0) << ending.name;
+    close(output[1]);
+    char buffer[512];
+    const ssize_t got = read(output[0], buffer, sizeof buffer);
+    close(output[0]);
+    const std::string written(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (ending.output_redirected) {
+      EXPECT_EQ(written, "\r\nIllegal function call in SetCursor\r\n") << ending.name;
+    } else {
+      EXPECT_EQ(written, "") << ending.name;
+      EXPECT_EQ(TextRow(2).substr(0, 35), "Illegal function call in SetCursor ") << ending.name;
+      EXPECT_EQ(TextRow(4).substr(0, 31),
+                ending.prompt ? "Hit any key to return to system" : std::string(31, ' '))
+          << ending.name;
+    }
+    // The prompt waits for the letter, not for Shift; without it nothing is waited for.
+    EXPECT_EQ(host().ticks(), ending.prompt ? 11u : 0u) << ending.name;
+  }
+}
+
+TEST_F(ConsoleTest, KeysQueuedBeforeThePromptDoNotAnswerIt) {
+  QueueKey('a', 30);
+  host().Script(kLetterA, 3);  // during the delay: thrown away with the queue
+  host().Script(KeyDown('b', 48), 40);
+  EXPECT_EQ(RunToExit([] { FailWith(kIllegalFunctionCall, "x"); }), 0);
+  EXPECT_EQ(host().ticks(), 40u);
+}
+
+TEST_F(ConsoleTest, WithoutAGraphicsModeEnteringItIsAnIllegalFunctionCall) {
+  Start({true, false}, {0, 1, true, false});
+  EXPECT_EQ(RunToExit(EnterGraphicsScreen), 0);
+  EXPECT_EQ(TextRow(2).substr(0, 46), "Illegal function call in EnterGraphicsScreen  ");
+}
+
+TEST_F(ConsoleTest, RedirectedInputIsReadAByteAtATimeUntilItEnds) {
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(write(input[1], "a\0\xff", 3), 3);
+  Start({true, true}, {input[0], 1, true, false});
+  EXPECT_EQ(PollKey(), "a");
+  EXPECT_EQ(PollKey(), std::string(1, '\0'));
+  EXPECT_EQ(PollKey(), "\xff");
+  EXPECT_EQ(PollKey(), "");  // nothing yet, and no waiting for it
+  close(input[1]);
+  CheckForAWhile();
+  EXPECT_EQ(RunToExit([] { PollKey(); }), 0);
+  close(input[0]);
+}
+
+struct ClockCase {
+  TimeOfDay time;
+  float seconds;
+};
+
+TEST_F(ConsoleTest, SecondsSinceMidnightIsRoundedToSinglePrecision) {
+  const ClockCase cases[] = {
+      {{0, 0, 0, 0}, 0.0f},         {{0, 0, 0, 1}, 0.01f},         {{12, 0, 0, 50}, 43200.5f},
+      {{13, 45, 7, 33}, 49507.33f}, {{23, 59, 59, 99}, 86399.99f}, {{9, 30, 15, 7}, 34215.07f},
+  };
+  for (const ClockCase& clock : cases) {
+    host().SetTimeOfDay(clock.time);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(SecondsSinceMidnight()),
+              std::bit_cast<std::uint32_t>(clock.seconds))
+        << clock.time.hour << ":" << clock.time.minute << ":" << clock.time.second << "."
+        << clock.time.hundredths;
+  }
+}
+
+struct SeedCase {
+  std::uint32_t before;
+  double seed;
+  std::uint32_t after;
+};
+
+TEST_F(ConsoleTest, SeedingMixesTheSeedsHighBitsIntoTheStateAndKeepsItsLowByte) {
+  const SeedCase cases[] = {
+      {0x050000, 0.0, 0x000000},
+      {0x050000, 43200.5, 0x58F500},  // 0x40E51810_00000000: 0x40E5 ^ 0x1810
+      {0x1234AB, 43200.5, 0x58F5AB},
+      {0x000000, -2.0, 0xC00000},              // 0xC0000000_00000000
+      {0xFFFFFF, 1.0 + 0x1234p-32, 0x3FF1FF},  // 0x3FF00001_23400000: 0x3FF0 ^ 0x0001
+  };
+  for (const SeedCase& seed : cases) {
+    detail::state.random_state = seed.before;
+    SeedRandom(seed.seed);
+    EXPECT_EQ(detail::state.random_state, seed.after) << seed.seed;
+  }
+}
+
+TEST_F(ConsoleTest, TheGeneratorStepsItsStateAndNeverReachesOne) {
+  detail::state.random_state = 0;
+  EXPECT_EQ(NextRandom(), 12820163.0f / 16777216.0f);
+  EXPECT_EQ(detail::state.random_state, 12820163u);
+  // The state before the largest result is the one that steps to 2^24 - 1.
+  std::uint32_t before = 0;
+  while (((before * 16598013u + 12820163u) & 0xFFFFFF) != 0xFFFFFF) ++before;
+  detail::state.random_state = before;
+  const float largest = NextRandom();
+  EXPECT_LT(largest, 1.0f);
+  EXPECT_EQ(largest, 1.0f - 0x1p-24f);
+}
+
+TEST_F(ConsoleTest, StartingAgainGivesTheStartUpState) {
+  NextRandom();
+  QueueKey('a', 30);
+  EnterGraphicsScreen();
+  Start();
+  EXPECT_EQ(detail::state.random_state, kInitialRandomState);
+  EXPECT_EQ(PollKey(), "");
+  EXPECT_EQ(screen().mode, ScreenMode::kText);
+}
+
+}  // namespace

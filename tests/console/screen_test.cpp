@@ -1,0 +1,199 @@
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "tests/support/console_fixture.h"
+
+namespace {
+
+using namespace console;
+using testing_support::ConsoleTest;
+
+using PixelSet = std::set<std::pair<int, int>>;
+
+class GraphicsTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    EnterGraphicsScreen();
+  }
+
+  PixelSet Lit() {
+    PixelSet lit;
+    for (int y = 0; y < kGraphicsHeight; ++y) {
+      for (int x = 0; x < kGraphicsWidth; ++x) {
+        if (Pixel(x, y) != 0) lit.insert({x, y});
+      }
+    }
+    return lit;
+  }
+};
+
+TEST_F(GraphicsTest, EnteringGivesABlackScreenAndWhiteForeground) {
+  DrawLine(0, 0, 0, 0);
+  EXPECT_EQ(Pixel(0, 0), kWhite);
+  EXPECT_EQ(screen().mode, ScreenMode::kGraphics);
+}
+
+struct LineCase {
+  const char* name;
+  int x1, y1, x2, y2;
+  PixelSet expected;
+};
+
+TEST_F(GraphicsTest, LinesCoverBothEndsAndAreCutAtTheEdges) {
+  const LineCase cases[] = {
+      {"horizontal, either way", 12, 3, 9, 3, {{9, 3}, {10, 3}, {11, 3}, {12, 3}}},
+      {"vertical, upwards", 4, 7, 4, 5, {{4, 5}, {4, 6}, {4, 7}}},
+      {"single point", 5, 5, 5, 5, {{5, 5}}},
+      {"past the right edge", 637, 10, 700, 10, {{637, 10}, {638, 10}, {639, 10}}},
+      {"past the bottom edge", 20, 477, 20, 600, {{20, 477}, {20, 478}, {20, 479}}},
+      {"wholly right of the screen", 640, 0, 640, 479, {}},
+      {"wholly below the screen", 0, 480, 639, 480, {}},
+      {"left of the screen", -5, 2, -1, 2, {}},
+      {"from above into the screen", 3, -4, 3, 1, {{3, 0}, {3, 1}}},
+      {"diagonal", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {"diagonal off the corner", 637, 477, 642, 482, {{637, 477}, {638, 478}, {639, 479}}},
+  };
+  for (const LineCase& line : cases) {
+    ClearScreen();
+    DrawLine(line.x1, line.y1, line.x2, line.y2);
+    EXPECT_EQ(Lit(), line.expected) << line.name;
+  }
+}
+
+TEST_F(GraphicsTest, ALineInTheForegroundColourReplacesThePixels) {
+  SetForegroundColour(4);
+  DrawLine(0, 0, 9, 0);
+  SetForegroundColour(9);
+  DrawLine(5, 0, 5, 3);
+  EXPECT_EQ(Pixel(4, 0), 4);
+  EXPECT_EQ(Pixel(5, 0), 9);
+  EXPECT_EQ(Pixel(5, 3), 9);
+}
+
+TEST_F(GraphicsTest, RadiusOneIsTheFourPixelsBesideTheCentre) {
+  DrawCircle(100, 100, 1, 3);
+  EXPECT_EQ(Lit(), (PixelSet{{99, 100}, {101, 100}, {100, 99}, {100, 101}}));
+  EXPECT_EQ(Pixel(100, 101), 3);
+}
+
+TEST_F(GraphicsTest, ACircleIsSymmetricAndKeepsToItsRadius) {
+  DrawCircle(300, 200, 37, 5);
+  const PixelSet lit = Lit();
+  ASSERT_FALSE(lit.empty());
+  for (const auto& [x, y] : lit) {
+    const int dx = x - 300, dy = y - 200;
+    EXPECT_TRUE(lit.count({300 - dx, 200 + dy}) && lit.count({300 + dy, 200 + dx}))
+        << x << "," << y;
+    const double distance = std::sqrt(dx * dx + dy * dy);
+    EXPECT_NEAR(distance, 37, 0.75) << x << "," << y;
+  }
+  EXPECT_TRUE(lit.count({337, 200}) && lit.count({300, 163}));
+}
+
+TEST_F(GraphicsTest, CirclesOverTheEdgeLoseExactlyThePixelsOffTheScreen) {
+  struct Case {
+    int cx, cy, radius;
+  };
+  const Case cases[] = {{630, 240, 40}, {320, 470, 60}, {5, 5, 30}, {600, 500, 125}, {620, 490, 8}};
+  for (const Case& circle : cases) {
+    // The same circle drawn where it fits, moved onto the edge and cut to the screen.
+    ClearScreen();
+    DrawCircle(320, 240, circle.radius, 7);
+    PixelSet expected;
+    for (const auto& [x, y] : Lit()) {
+      const int moved_x = x - 320 + circle.cx, moved_y = y - 240 + circle.cy;
+      if (moved_x >= 0 && moved_x < kGraphicsWidth && moved_y >= 0 && moved_y < kGraphicsHeight) {
+        expected.insert({moved_x, moved_y});
+      }
+    }
+    ClearScreen();
+    DrawCircle(circle.cx, circle.cy, circle.radius, 7);
+    EXPECT_EQ(Lit(), expected) << circle.cx << "," << circle.cy << " r" << circle.radius;
+  }
+}
+
+TEST_F(GraphicsTest, ClearingBlanksThePixelsButKeepsTheForeground) {
+  SetForegroundColour(2);
+  DrawLine(0, 0, 639, 479);
+  ClearScreen();
+  EXPECT_TRUE(Lit().empty());
+  DrawLine(1, 1, 1, 1);
+  EXPECT_EQ(Pixel(1, 1), 2);
+}
+
+TEST_F(ConsoleTest, ClearingTheTextScreenBlanksItAndHidesTheCursor) {
+  SetCursor(3, 4);
+  PrintLine("x");
+  ASSERT_TRUE(screen().cursor_visible);
+  ClearScreen();
+  EXPECT_FALSE(screen().cursor_visible);
+  EXPECT_EQ(screen().cursor_row, 1);
+  EXPECT_EQ(screen().cursor_column, 1);
+  for (const TextCell& cell : screen().text) {
+    ASSERT_EQ(cell.character, ' ');
+    ASSERT_EQ(cell.attribute, kTextAttribute);
+  }
+}
+
+TEST_F(ConsoleTest, PrintLineWritesAtTheCursorAndMovesToTheNextRow) {
+  SetCursor(8, 26);
+  PrintLine("abc");
+  EXPECT_EQ(TextRow(8).substr(25, 3), "abc");
+  EXPECT_EQ(TextRow(8)[24], ' ');
+  EXPECT_EQ(screen().cursor_row, 9);
+  EXPECT_EQ(screen().cursor_column, 1);
+}
+
+TEST_F(ConsoleTest, PrintingFromTheLastTwoRowsScrollsTheRowsAboveTheLast) {
+  SetCursor(1, 1);
+  PrintLine("top");
+  PrintLine("second");
+  SetCursor(25, 1);
+  PrintLine("last");  // stays on row 25: rows 1 to 24 scroll under it
+  EXPECT_EQ(TextRow(1).substr(0, 6), "second");
+  EXPECT_EQ(TextRow(25).substr(0, 4), "last");
+  EXPECT_EQ(screen().cursor_row, 24);
+  PrintLine("from 24");
+  EXPECT_EQ(TextRow(1).substr(0, 6), "      ");
+  EXPECT_EQ(TextRow(23).substr(0, 7), "from 24");
+  EXPECT_EQ(TextRow(24), std::string(80, ' '));
+  EXPECT_EQ(TextRow(25).substr(0, 4), "last");
+  EXPECT_EQ(screen().cursor_row, 24);
+}
+
+struct IllegalCall {
+  const char* name;
+  void (*call)();
+};
+
+TEST_F(ConsoleTest, OutOfRangeArgumentsAreAnIllegalFunctionCall) {
+  const IllegalCall cases[] = {
+      {"row 0", [] { SetCursor(0, 1); }},
+      {"row 26", [] { SetCursor(26, 1); }},
+      {"column 0", [] { SetCursor(1, 0); }},
+      {"column 81", [] { SetCursor(1, 81); }},
+      {"colour -1", [] { SetForegroundColour(-1); }},
+      {"colour 16", [] { SetForegroundColour(16); }},
+  };
+  for (const IllegalCall& illegal : cases) {
+    Start({true, true}, {0, 1, true, false});  // no prompt to wait for
+    EXPECT_EQ(RunToExit(illegal.call), 0) << illegal.name;
+    EXPECT_NE(TextRow(2).find("Illegal function call"), std::string::npos) << illegal.name;
+  }
+}
+
+TEST_F(ConsoleTest, CornerArgumentsAreAccepted) {
+  SetCursor(25, 80);
+  SetCursor(1, 1);
+  SetForegroundColour(0);
+  SetForegroundColour(15);
+  EXPECT_EQ(screen().cursor_row, 1);
+}
+
+}  // namespace
