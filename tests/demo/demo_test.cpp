@@ -1,0 +1,311 @@
+#include "demo/demo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/pc_keys.h"
+#include "console/state.h"
+#include "tests/support/console_fixture.h"
+
+namespace {
+
+using namespace console;
+using testing_support::ConsoleTest;
+using testing_support::KeyDown;
+
+constexpr TimeOfDay kNoonAndAHalf{12, 0, 0, 50};
+constexpr TimeOfDay kMidnight{0, 0, 0, 0};
+
+struct StopDrawing {};
+
+// Keeps a log of what the demo draws: "clear", "circle X Y R C", "rectangle X Y W H C".
+class FigureLog : public DrawObserver {
+ public:
+  explicit FigureLog(int stop_after) : stop_after_(stop_after) {}
+
+  std::vector<std::string> lines;
+  int figures = 0;
+  // For each batch, whether the screen was black when its first figure began.
+  std::vector<bool> batch_started_black;
+
+  void OnClear() override {
+    lines.push_back("clear");
+    first_of_batch_ = true;
+  }
+  void OnCircle(int cx, int cy, int radius, int colour) override {
+    NoteBatchStart();
+    Finish("circle " + Join({cx, cy, radius, colour}));
+  }
+  void OnLine(int x1, int y1, int x2, int y2, int colour) override {
+    if (side_ == 0) NoteBatchStart();
+    if (side_ == 0) corner_ = {x1, y1, x2 - x1, 0};
+    if (side_ == 1) corner_[3] = y2 - y1;
+    if (++side_ == 4) {
+      side_ = 0;
+      Finish("rectangle " + Join({corner_[0], corner_[1], corner_[2], corner_[3], colour}));
+    }
+  }
+
+ private:
+  static std::string Join(std::initializer_list<int> values) {
+    std::string text;
+    for (const int value : values) {
+      if (!text.empty()) text += ' ';
+      text += std::to_string(value);
+    }
+    return text;
+  }
+  void NoteBatchStart() {
+    if (!first_of_batch_) return;
+    first_of_batch_ = false;
+    const auto& pixels = CurrentScreen().pixels;
+    batch_started_black.push_back(
+        std::all_of(pixels.begin(), pixels.end(), [](auto p) { return p == 0; }));
+  }
+  void Finish(std::string line) {
+    lines.push_back(std::move(line));
+    if (++figures == stop_after_) throw StopDrawing{};
+  }
+
+  int stop_after_;
+  bool first_of_batch_ = false;
+  int side_ = 0;
+  std::array<int, 4> corner_{};
+};
+
+class DemoTest : public ConsoleTest {
+ protected:
+  // Runs the demo until it ends or `figures` are drawn; true when it ended by itself.
+  bool Run(TimeOfDay clock, FigureLog& log) {
+    host().SetTimeOfDay(clock);
+    SetDrawObserver(&log);
+    try {
+      demo::RunDemo();
+    } catch (const StopDrawing&) {
+      return false;
+    } catch (const hosts::MemoryHost::Exited& exited) {
+      EXPECT_EQ(exited.status, 0);
+      return true;
+    }
+    return false;
+  }
+
+  static std::vector<std::string> Figures(const FigureLog& log) {
+    std::vector<std::string> figures;
+    std::copy_if(log.lines.begin(), log.lines.end(), std::back_inserter(figures),
+                 [](const std::string& line) { return line != "clear"; });
+    return figures;
+  }
+};
+
+struct KnownRun {
+  const char* name;
+  TimeOfDay clock;
+  std::vector<std::string> first_figures;
+};
+
+TEST_F(DemoTest, KnownClockReadingsGiveKnownFigures) {
+  const KnownRun runs[] = {
+      {"12:00:00.50",
+       kNoonAndAHalf,
+       {"circle 501 209 32 10", "circle 368 419 114 7", "rectangle 747 318 84 44 10",
+        "rectangle 134 200 42 99 4", "rectangle 203 57 42 30 5"}},
+      {"midnight",
+       kMidnight,
+       {"circle 65 354 7 6", "rectangle 463 87 72 143 8", "rectangle 321 163 122 103 7",
+        "circle 320 11 35 6", "circle 392 374 35 7"}},
+  };
+  for (const KnownRun& run : runs) {
+    // The draw that is thrown away after seeding.
+    Start();
+    host().SetTimeOfDay(run.clock);
+    SeedRandom(SecondsSinceMidnight());
+    EXPECT_EQ(demo::RandomWhole(20), 16.0f) << run.name;
+
+    Start();
+    FigureLog log(5);
+    EXPECT_FALSE(Run(run.clock, log)) << run.name;
+    EXPECT_EQ(log.lines.front(), "clear") << run.name;
+    EXPECT_EQ(Figures(log), run.first_figures) << run.name;
+  }
+}
+
+TEST_F(DemoTest, EachBatchHolds1751FiguresAndStartsOnABlackScreen) {
+  FigureLog log(2 * 1751 + 10);
+  Run(kMidnight, log);
+  std::vector<std::size_t> clears;
+  for (std::size_t i = 0; i < log.lines.size(); ++i) {
+    if (log.lines[i] == "clear") clears.push_back(i);
+  }
+  // Each clear is followed by 1751 figures before the next.
+  EXPECT_EQ(clears, (std::vector<std::size_t>{0, 1752, 3504}));
+  EXPECT_EQ(log.batch_started_black, (std::vector<bool>{true, true, true}));
+}
+
+TEST_F(DemoTest, TheTitleStandsAtItsPlacesOnACleanScreenWithoutCursor) {
+  // Keep the screen as it stood when the title pause began.
+  struct TitleHost : hosts::MemoryHost {
+    std::optional<Screen> at_pause;
+    std::optional<Deadline> deadline;
+    bool WaitForInput(InputEvent& event, Deadline wait) override {
+      if (!at_pause && wait.kind != Deadline::Kind::kNow) {
+        at_pause = CurrentScreen();
+        deadline = wait;
+      }
+      return MemoryHost::WaitForInput(event, wait);
+    }
+  } title_host;
+  StartConsole(title_host);
+  FigureLog log(1);
+  SetDrawObserver(&log);
+  EXPECT_THROW(demo::RunDemo(), StopDrawing);
+
+  ASSERT_TRUE(title_host.at_pause);
+  const Screen& title = *title_host.at_pause;
+  EXPECT_FALSE(title.cursor_visible);
+  EXPECT_EQ(title_host.deadline->tick, 36u);
+  std::string expected(80 * 25, ' ');
+  expected.replace(7 * 80 + 25, 27, "Q U I B E L     T A N V O R");
+  expected.replace(9 * 80 + 33, 10, "Varn Oskel");
+  expected.replace(10 * 80 + 36, 4, "1995");
+  std::string shown;
+  for (const TextCell& cell : title.text) {
+    shown += static_cast<char>(cell.character);
+    ASSERT_EQ(cell.attribute, kTextAttribute);
+  }
+  EXPECT_EQ(shown, expected);
+}
+
+TEST_F(DemoTest, EscapeDuringThePauseEndsItAndTheRunAfterTheFirstRectangle) {
+  host().Script(KeyDown(27, scan::kEscape), 10);
+  FigureLog log(100);
+  EXPECT_TRUE(Run(kNoonAndAHalf, log));
+  EXPECT_EQ(host().ticks(), 10u);  // the pause ended with the key
+  EXPECT_EQ(Figures(log), (std::vector<std::string>{"circle 501 209 32 10", "circle 368 419 114 7",
+                                                    "rectangle 747 318 84 44 10"}));
+  EXPECT_EQ(screen().mode, ScreenMode::kText);
+  EXPECT_TRUE(screen().cursor_visible);
+}
+
+struct KeysCase {
+  const char* name;
+  std::vector<KeyCodes> keys;
+  std::optional<int> rectangles_before_the_end;  // none: the run does not end
+};
+
+TEST_F(DemoTest, EachRectangleTakesOneKeyAndOnlyEscapeEndsTheRun) {
+  const KeyCodes escape{27, scan::kEscape}, letter{'a', 30}, f1{0, 59}, alt_x{0, 45};
+  const KeysCase cases[] = {
+      {"escape alone", {escape}, 1},
+      {"two letters first", {letter, letter, escape}, 3},
+      {"extended keys are not escape", {f1, alt_x, escape}, 3},
+      {"no escape", {letter, f1}, std::nullopt},
+      {"escape as the sixteenth key is lost",
+       {letter, letter, letter, letter, letter, letter, letter, letter, letter, letter, letter,
+        letter, letter, letter, letter, escape},
+       std::nullopt},
+  };
+  for (const KeysCase& keys : cases) {
+    Start();
+    for (const KeyCodes key : keys.keys) QueueKey(key.character, key.scan);
+    FigureLog log(200);
+    const bool ended = Run(kMidnight, log);
+    const std::vector<std::string> figures = Figures(log);
+    const auto rectangles = std::count_if(figures.begin(), figures.end(), [](const std::string& f) {
+      return f.starts_with("rectangle");
+    });
+    EXPECT_EQ(ended, keys.rectangles_before_the_end.has_value()) << keys.name;
+    if (ended) {
+      EXPECT_EQ(rectangles, *keys.rectangles_before_the_end) << keys.name;
+      EXPECT_TRUE(figures.back().starts_with("rectangle")) << keys.name;
+    }
+  }
+}
+
+TEST_F(DemoTest, FiguresKeepToTheirBoundsAndColours) {
+  FigureLog log(20000);
+  Run(kNoonAndAHalf, log);
+  std::set<int> colours;
+  for (const std::string& figure : Figures(log)) {
+    char kind[16];
+    int a, b, c, d, e = 0;
+    const int fields = std::sscanf(figure.c_str(), "%15s %d %d %d %d %d", kind, &a, &b, &c, &d, &e);
+    if (fields == 5) {  // circle x y radius colour
+      ASSERT_TRUE(a >= 1 && a <= 600 && b >= 1 && b <= 500 && c >= 1 && c <= 125) << figure;
+      colours.insert(d);
+    } else {
+      ASSERT_EQ(fields, 6) << figure;
+      ASSERT_TRUE(a >= 1 && a <= 750 && b >= 1 && b <= 350 && c >= 1 && c <= 175 && d >= 1 &&
+                  d <= 150)
+          << figure;
+      colours.insert(e);
+    }
+  }
+  EXPECT_EQ(colours, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+// Finds a generator state from which the next rectangle figure meets `wanted`, and draws it.
+template <typename Wanted>
+void DrawRectangleWhere(Wanted wanted) {
+  for (std::uint32_t state = 0; state < (1u << 24); ++state) {
+    detail::state.random_state = state;
+    ClearScreen();
+    demo::DrawRectangleFigure();
+    if (wanted()) return;
+  }
+  FAIL() << "no such rectangle";
+}
+
+struct RectangleCase {
+  const char* name;
+  bool (*wanted)();
+  std::optional<int> lit_pixels;
+};
+
+TEST_F(DemoTest, RectanglesCoverTheirSidesInclusiveAndAreCutAtTheEdges) {
+  EnterGraphicsScreen();
+  using demo::height, demo::width, demo::x, demo::y;
+  const RectangleCase cases[] = {
+      {"smallest", [] { return width == 1 && height == 1 && x < 600; }, 4},
+      {"whole", [] { return x + width < 640 && y + height < 480 && width > 20; }, {}},
+      {"past the right edge", [] { return x < 640 && x + width > 639; }, {}},
+      {"past the bottom edge", [] { return x + width < 640 && y + height > 479; }, {}},
+      {"wholly right of the screen", [] { return x > 639; }, 0},
+  };
+  for (const RectangleCase& rectangle : cases) {
+    DrawRectangleWhere(rectangle.wanted);
+    const int left = x, top = y, right = static_cast<int>(x + width),
+              bottom = static_cast<int>(y + height);
+    int lit = 0, expected = 0;
+    for (int py = 0; py < kGraphicsHeight; ++py) {
+      for (int px = 0; px < kGraphicsWidth; ++px) {
+        const bool on_side = ((py == top || py == bottom) && px >= left && px <= right) ||
+                             ((px == left || px == right) && py >= top && py <= bottom);
+        expected += on_side;
+        lit += Pixel(px, py) != 0;
+        ASSERT_EQ(Pixel(px, py), on_side ? demo::colour : 0)
+            << rectangle.name << " at " << px << "," << py;
+      }
+    }
+    if (rectangle.lit_pixels) {
+      EXPECT_EQ(lit, *rectangle.lit_pixels) << rectangle.name;
+    }
+    EXPECT_EQ(lit, expected) << rectangle.name;
+  }
+}
+
+TEST_F(DemoTest, WithoutAGraphicsModeTheTitleIsFollowedByTheErrorEnding) {
+  Start({true, false}, {0, 1, true, false});
+  FigureLog log(1);
+  EXPECT_TRUE(Run(kMidnight, log));
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(TextRow(8).substr(25, 27), demo::kTitleLine);
+  EXPECT_EQ(TextRow(13).substr(0, 44), "Illegal function call in EnterGraphicsScreen");
+}
+
+}  // namespace
