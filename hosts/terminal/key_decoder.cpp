@@ -1,0 +1,293 @@
+#include "hosts/terminal/key_decoder.h"
+
+#include <array>
+#include <vector>
+
+namespace hosts {
+
+namespace {
+
+using console::Modifiers;
+using console::PcKey;
+
+constexpr char kEscapeByte = 0x1B;
+// "?" stands in for a character the PC's own character set may not have.
+constexpr std::uint8_t kUnknownCharacter = '?';
+
+struct LayoutKey {
+  PcKey key;
+  bool shift;
+};
+
+// The US layout: which key, with or without Shift, types each printable ASCII character.
+constexpr std::array<LayoutKey, 95> MakeUsLayout() {
+  std::array<LayoutKey, 95> layout{};
+  struct Row {
+    const char* plain;
+    const char* shifted;
+    std::array<PcKey, 13> keys;
+    int count;
+  };
+  const Row rows[] = {
+      {"`1234567890-=",
+       "~!@#$%^&*()_+",
+       {PcKey::kBackquote, PcKey::k1, PcKey::k2, PcKey::k3, PcKey::k4, PcKey::k5, PcKey::k6,
+        PcKey::k7, PcKey::k8, PcKey::k9, PcKey::k0, PcKey::kMinus, PcKey::kEquals},
+       13},
+      {"qwertyuiop[]\\",
+       "QWERTYUIOP{}|",
+       {PcKey::kQ, PcKey::kW, PcKey::kE, PcKey::kR, PcKey::kT, PcKey::kY, PcKey::kU, PcKey::kI,
+        PcKey::kO, PcKey::kP, PcKey::kLeftBracket, PcKey::kRightBracket, PcKey::kBackslash},
+       13},
+      {"asdfghjkl;'",
+       "ASDFGHJKL:\"",
+       {PcKey::kA, PcKey::kS, PcKey::kD, PcKey::kF, PcKey::kG, PcKey::kH, PcKey::kJ, PcKey::kK,
+        PcKey::kL, PcKey::kSemicolon, PcKey::kQuote},
+       11},
+      {"zxcvbnm,./",
+       "ZXCVBNM<>?",
+       {PcKey::kZ, PcKey::kX, PcKey::kC, PcKey::kV, PcKey::kB, PcKey::kN, PcKey::kM, PcKey::kComma,
+        PcKey::kPeriod, PcKey::kSlash},
+       10},
+      {" ", " ", {PcKey::kSpace}, 1},
+  };
+  for (const Row& row : rows) {
+    for (int i = 0; i < row.count; ++i) {
+      layout[row.plain[i] - ' '] = {row.keys[i], false};
+      layout[row.shifted[i] - ' '] = {row.keys[i], row.plain[i] != row.shifted[i]};
+    }
+  }
+  return layout;
+}
+
+constexpr std::array<LayoutKey, 95> kUsLayout = MakeUsLayout();
+
+TerminalKey Key(PcKey key, Modifiers modifiers = {}) { return {key, modifiers, 0}; }
+
+// A key sent as one byte below 128 (not Escape).
+TerminalKey SingleByteKey(std::uint8_t byte, bool alt) {
+  Modifiers control{false, true, alt};
+  switch (byte) {
+    case 0x00:
+      return Key(PcKey::k2, control);  // Ctrl+@
+    case 0x09:
+      return Key(PcKey::kTab, {false, false, alt});
+    case 0x0D:
+      return Key(PcKey::kEnter, {false, false, alt});
+    case 0x1C:
+      return Key(PcKey::kBackslash, control);
+    case 0x1D:
+      return Key(PcKey::kRightBracket, control);
+    case 0x1E:
+      return Key(PcKey::k6, control);  // Ctrl+^
+    case 0x1F:
+      return Key(PcKey::kMinus, control);  // Ctrl+_
+    case 0x7F:
+      return Key(PcKey::kBackspace, {false, false, alt});
+    default:
+      break;
+  }
+  if (byte < 0x20) {
+    // Ctrl+A to Ctrl+Z, Ctrl+H and Ctrl+J included: those keys certainly send them.
+    return Key(kUsLayout['a' + byte - 1 - ' '].key, control);
+  }
+  const LayoutKey typed = kUsLayout[byte - ' '];
+  TerminalKey key = Key(typed.key, {typed.shift, false, alt});
+  // With Alt the PC gives no character; otherwise the character is the one the user typed.
+  if (!alt) key.character = byte;
+  return key;
+}
+
+// xterm's modifier parameter: 1 plus Shift 1, Alt 2, Ctrl 4 (and Meta 8, taken as Alt).
+Modifiers ModifiersOf(int parameter) {
+  const int bits = parameter > 1 ? parameter - 1 : 0;
+  return {(bits & 1) != 0, (bits & 4) != 0, (bits & 10) != 0};
+}
+
+std::optional<PcKey> KeyOfFinal(char final) {
+  switch (final) {
+    case 'A':
+      return PcKey::kUp;
+    case 'B':
+      return PcKey::kDown;
+    case 'C':
+      return PcKey::kRight;
+    case 'D':
+      return PcKey::kLeft;
+    case 'H':
+      return PcKey::kHome;
+    case 'F':
+      return PcKey::kEnd;
+    case 'P':
+      return PcKey::kF1;
+    case 'Q':
+      return PcKey::kF2;
+    case 'R':
+      return PcKey::kF3;
+    case 'S':
+      return PcKey::kF4;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<PcKey> KeyOfNumber(int number) {
+  switch (number) {
+    case 1:
+    case 7:
+      return PcKey::kHome;
+    case 2:
+      return PcKey::kInsert;
+    case 3:
+      return PcKey::kDelete;
+    case 4:
+    case 8:
+      return PcKey::kEnd;
+    case 5:
+      return PcKey::kPageUp;
+    case 6:
+      return PcKey::kPageDown;
+    case 11:
+      return PcKey::kF1;
+    case 12:
+      return PcKey::kF2;
+    case 13:
+      return PcKey::kF3;
+    case 14:
+      return PcKey::kF4;
+    case 15:
+      return PcKey::kF5;
+    case 17:
+      return PcKey::kF6;
+    case 18:
+      return PcKey::kF7;
+    case 19:
+      return PcKey::kF8;
+    case 20:
+      return PcKey::kF9;
+    case 21:
+      return PcKey::kF10;
+    case 23:
+      return PcKey::kF11;
+    case 24:
+      return PcKey::kF12;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<int> Parameters(std::string_view text) {
+  std::vector<int> numbers{0};
+  for (const char c : text) {
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9' && numbers.back() < 10000) {
+      numbers.back() = numbers.back() * 10 + (c - '0');
+    }
+  }
+  return numbers;
+}
+
+// The key of a whole CSI (ESC [) or SS3 (ESC O) sequence; none for one no key sends.
+std::optional<TerminalKey> KeyOfSequence(char introducer, std::string_view parameters, char final) {
+  const std::vector<int> numbers = Parameters(parameters);
+  const Modifiers modifiers = ModifiersOf(numbers.size() > 1 ? numbers[1] : numbers[0]);
+  if (introducer == '[' && final == 'Z') return Key(PcKey::kTab, {true, false, false});
+  if (introducer == '[' && final == '~') {
+    const std::optional<PcKey> key = KeyOfNumber(numbers[0]);
+    if (!key) return std::nullopt;
+    return Key(*key, numbers.size() > 1 ? modifiers : Modifiers{});
+  }
+  const std::optional<PcKey> key = KeyOfFinal(final);
+  if (!key) return std::nullopt;
+  // "ESC [ 1 ; 5 A" and the older "ESC O 5 A" both carry Ctrl.
+  return Key(*key, numbers.size() > 1 || numbers[0] > 1 ? modifiers : Modifiers{});
+}
+
+// The length of the UTF-8 sequence a lead byte starts, 1 for a byte that starts none.
+std::size_t Utf8Length(std::uint8_t lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+  if (lead >= 0xC2) return 2;
+  return 1;
+}
+
+}  // namespace
+
+std::optional<TerminalKey> KeyDecoder::Next(bool wait_over) {
+  while (!pending_.empty()) {
+    const auto first = static_cast<std::uint8_t>(pending_[0]);
+    if (first >= 0x80) {
+      const std::size_t length = Utf8Length(first);
+      std::size_t whole = 1;
+      while (whole < length && whole < pending_.size() &&
+             (static_cast<std::uint8_t>(pending_[whole]) & 0xC0) == 0x80) {
+        ++whole;
+      }
+      if (whole < length && whole == pending_.size() && !wait_over) return std::nullopt;
+      pending_.erase(0, whole);
+      return TerminalKey{std::nullopt, {}, kUnknownCharacter};
+    }
+    if (first != kEscapeByte) {
+      pending_.erase(0, 1);
+      return SingleByteKey(first, false);
+    }
+    if (pending_.size() == 1) {
+      if (!wait_over) return std::nullopt;
+      pending_.clear();
+      return Key(PcKey::kEscape);
+    }
+    const char second = pending_[1];
+    if (second == kEscapeByte || static_cast<std::uint8_t>(second) >= 0x80) {
+      pending_.erase(0, 1);
+      return Key(PcKey::kEscape);
+    }
+    if (second != '[' && second != 'O') {
+      pending_.erase(0, 2);
+      return SingleByteKey(static_cast<std::uint8_t>(second), true);
+    }
+    // A CSI or SS3 sequence: parameter bytes, then one final byte. The Linux console sends
+    // F1 to F5 as "ESC [ [ A" to "ESC [ [ E".
+    std::size_t at = 2;
+    if (second == '[' && at < pending_.size() && pending_[at] == '[') {
+      if (at + 1 == pending_.size()) {
+        if (!wait_over) return std::nullopt;
+      } else {
+        const char letter = pending_[at + 1];
+        pending_.erase(0, at + 2);
+        if (letter >= 'A' && letter <= 'E') {
+          return Key(static_cast<PcKey>(static_cast<int>(PcKey::kF1) + (letter - 'A')));
+        }
+        continue;
+      }
+    }
+    while (at < pending_.size() && pending_[at] >= 0x20 && pending_[at] <= 0x3F) ++at;
+    if (at == pending_.size()) {
+      if (!wait_over) return std::nullopt;
+      // Cut short: the user typed Alt with '[' or 'O', and what follows is typed on its own.
+      pending_.erase(0, 2);
+      return SingleByteKey(static_cast<std::uint8_t>(second), true);
+    }
+    const char final = pending_[at];
+    if (final < 0x40 || final > 0x7E) {
+      // Not a sequence after all: drop what came before the stray byte.
+      pending_.erase(0, at);
+      continue;
+    }
+    const std::string parameters = pending_.substr(2, at - 2);
+    pending_.erase(0, at + 1);
+    if (std::optional<TerminalKey> key = KeyOfSequence(second, parameters, final)) return key;
+  }
+  return std::nullopt;
+}
+
+console::KeyCodes PcCodesOf(const TerminalKey& key) {
+  console::KeyCodes codes{key.character, 0};
+  if (key.key) {
+    codes = console::PcKeyCodes(*key.key, key.modifiers);
+    if (key.character != 0) codes.character = key.character;
+  }
+  return codes;
+}
+
+}  // namespace hosts

@@ -1,0 +1,311 @@
+#include "hosts/terminal/terminal_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/streams.h"
+#include "hosts/common/system_clock.h"
+
+namespace hosts {
+
+namespace {
+
+// Escape followed by nothing for this long was the Escape key, not the start of a sequence.
+constexpr std::int64_t kEscapeWaitNs = 50'000'000;
+// While drawing, the terminal is written at most this often; a wait or an exit writes at once.
+constexpr std::int64_t kDrawIntervalNs = 16'000'000;
+
+// Signals whose default action ends the process: each gives the terminal back first.
+constexpr std::array kEndingSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV,   SIGBUS,
+                                       SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,    SIGXCPU,
+                                       SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+constexpr std::array kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+
+std::int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+int CeilMilliseconds(std::int64_t ns) { return static_cast<int>((ns + 999'999) / 1'000'000); }
+
+// What a signal handler needs to give the terminal back, kept where it may safely read it.
+struct Restoration {
+  volatile sig_atomic_t taken = 0;
+  int key_fd = -1;
+  int output_fd = 1;
+  bool has_modes = false;
+  termios found{};
+  termios raw{};
+  // The bytes that leave the screen as a shell expects it; two copies, so that one can be
+  // rewritten while a handler may read the other.
+  std::array<std::array<char, 64>, 2> leave{};
+  std::array<std::size_t, 2> leave_length{};
+  volatile sig_atomic_t leave_current = 0;
+  std::array<char, 512> failure{};
+  std::size_t failure_length = 0;
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t resumed = 0;
+  std::array<struct sigaction, kEndingSignals.size() + kOtherSignals.size()> previous{};
+};
+
+Restoration restoration;
+std::array<char, 65536> alternate_stack;
+
+void WriteRaw(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(fd, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+// Safe inside a signal handler.
+void GiveBackFromSignal() {
+  if (!restoration.taken) return;
+  restoration.taken = 0;
+  const int current = restoration.leave_current;
+  WriteRaw(restoration.output_fd, restoration.leave[current].data(),
+           restoration.leave_length[current]);
+  if (restoration.has_modes) tcsetattr(restoration.key_fd, TCSANOW, &restoration.found);
+  WriteRaw(STDERR_FILENO, restoration.failure.data(), restoration.failure_length);
+}
+
+void OnEndingSignal(int signal) {
+  GiveBackFromSignal();
+  // SA_RESETHAND has put back the default action, and SA_NODEFER lets it happen now.
+  raise(signal);
+}
+
+void OnStopSignal(int) {
+  const int saved_errno = errno;
+  if (restoration.taken) {
+    const int current = restoration.leave_current;
+    WriteRaw(restoration.output_fd, restoration.leave[current].data(),
+             restoration.leave_length[current]);
+    if (restoration.has_modes) tcsetattr(restoration.key_fd, TCSANOW, &restoration.found);
+  }
+  // Stop as by default; the program goes on from here when continued.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  raise(SIGTSTP);
+  sigset_t stopping;
+  sigemptyset(&stopping);
+  sigaddset(&stopping, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  errno = saved_errno;
+}
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  // A shell puts its own modes back while a job is stopped.
+  if (restoration.taken && restoration.has_modes) {
+    tcsetattr(restoration.key_fd, TCSANOW, &restoration.raw);
+  }
+  restoration.resumed = 1;
+  errno = saved_errno;
+}
+
+void OnResize(int) { restoration.resized = 1; }
+
+void InstallHandlers() {
+  stack_t stack{};
+  stack.ss_sp = alternate_stack.data();
+  stack.ss_size = alternate_stack.size();
+  sigaltstack(&stack, nullptr);
+  std::size_t slot = 0;
+  for (const int signal : kEndingSignals) {
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, &restoration.previous[slot++]);
+  }
+  void (*const others[])(int) = {OnStopSignal, OnContinue, OnResize};
+  for (std::size_t i = 0; i < kOtherSignals.size(); ++i) {
+    struct sigaction action {};
+    action.sa_handler = others[i];
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(kOtherSignals[i], &action, &restoration.previous[slot++]);
+  }
+}
+
+void RemoveHandlers() {
+  std::size_t slot = 0;
+  for (const int signal : kEndingSignals) sigaction(signal, &restoration.previous[slot++], nullptr);
+  for (const int signal : kOtherSignals) sigaction(signal, &restoration.previous[slot++], nullptr);
+}
+
+TerminalSize SizeOf(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
+  return {size.ws_row, size.ws_col};
+}
+
+}  // namespace
+
+bool TerminalHost::Suits(const console::StandardStreams& streams) {
+  return isatty(streams.output_fd) == 1;
+}
+
+TerminalHost::TerminalHost(const console::StandardStreams& streams, std::string window_failure)
+    : output_fd_(streams.output_fd) {
+  // Keys typed on the terminal are the program's input unless standard input is redirected;
+  // then they only end the title pause, and Ctrl+C and the like keep their usual meaning, the
+  // way out of an endless pipe.
+  const bool keys_are_input = !streams.input_redirected;
+  if (keys_are_input && isatty(streams.input_fd) == 1) {
+    key_fd_ = streams.input_fd;
+  } else {
+    key_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    own_key_fd_ = key_fd_ >= 0;
+  }
+
+  restoration.key_fd = key_fd_;
+  restoration.output_fd = output_fd_;
+  restoration.has_modes = key_fd_ >= 0 && tcgetattr(key_fd_, &restoration.found) == 0;
+  if (!window_failure.empty()) window_failure += '\n';
+  restoration.failure_length = std::min(window_failure.size(), restoration.failure.size());
+  std::memcpy(restoration.failure.data(), window_failure.data(), restoration.failure_length);
+  const std::string leave = vt_.Leave(console::Screen{}, size_);
+  std::memcpy(restoration.leave[0].data(), leave.data(), leave.size());
+  restoration.leave_length[0] = leave.size();
+  restoration.leave_current = 0;
+  restoration.resized = 1;
+  restoration.resumed = 0;
+
+  if (restoration.has_modes) {
+    termios raw = restoration.found;
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+    if (keys_are_input) raw.c_lflag &= ~ISIG;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    restoration.raw = raw;
+  }
+  InstallHandlers();
+  restoration.taken = 1;
+  if (restoration.has_modes) tcsetattr(key_fd_, TCSANOW, &restoration.raw);
+}
+
+TerminalHost::~TerminalHost() { GiveBack(); }
+
+void TerminalHost::Show(const console::Screen& screen) {
+  screen_ = &screen;
+  if (MonotonicNs() - last_draw_ns_ >= kDrawIntervalNs) Draw();
+}
+
+void TerminalHost::Draw() {
+  if (screen_ == nullptr || given_back_) return;
+  if (restoration.resized) {
+    restoration.resized = 0;
+    size_ = SizeOf(output_fd_);
+  }
+  if (restoration.resumed) {
+    restoration.resumed = 0;
+    vt_.Forget();
+  }
+  console::WriteAll(output_fd_, vt_.Update(*screen_, size_));
+  last_draw_ns_ = MonotonicNs();
+  const std::string leave = vt_.Leave(*screen_, size_);
+  const int spare = 1 - restoration.leave_current;
+  if (leave.size() <= restoration.leave[spare].size()) {
+    std::memcpy(restoration.leave[spare].data(), leave.data(), leave.size());
+    restoration.leave_length[spare] = leave.size();
+    restoration.leave_current = spare;
+  }
+}
+
+bool TerminalHost::ReadKeys(int timeout_ms) {
+  if (key_fd_ < 0 || keyboard_gone_) {
+    if (timeout_ms != 0) poll(nullptr, 0, timeout_ms);
+    return false;
+  }
+  pollfd ready{key_fd_, POLLIN, 0};
+  if (poll(&ready, 1, timeout_ms) <= 0) return false;
+  std::array<char, 256> bytes;
+  const ssize_t got = read(key_fd_, bytes.data(), bytes.size());
+  if (got > 0) {
+    decoder_.Feed({bytes.data(), static_cast<std::size_t>(got)});
+    last_byte_ns_ = MonotonicNs();
+    return true;
+  }
+  // The terminal hung up, or was taken away.
+  if (got == 0 || (errno != EINTR && errno != EAGAIN)) keyboard_gone_ = true;
+  return false;
+}
+
+bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline deadline) {
+  using Kind = console::Deadline::Kind;
+  if (deadline.kind != Kind::kNow) Draw();
+  for (;;) {
+    const bool wait_over = decoder_.Holding() && MonotonicNs() - last_byte_ns_ >= kEscapeWaitNs;
+    if (const std::optional<TerminalKey> key = decoder_.Next(wait_over)) {
+      const console::KeyCodes codes = PcCodesOf(*key);
+      event = {console::InputKind::kKeyDown, codes.character, codes.scan};
+      return true;
+    }
+    if (keyboard_gone_ && !quit_reported_) {
+      quit_reported_ = true;
+      event = {console::InputKind::kQuit, 0, 0};
+      return true;
+    }
+    int timeout_ms = -1;
+    if (deadline.kind == Kind::kNow) timeout_ms = 0;
+    if (deadline.kind == Kind::kTick) {
+      timeout_ms = CeilMilliseconds(NanosecondsUntilTick(deadline.tick));
+    }
+    if (decoder_.Holding()) {
+      const int rest = CeilMilliseconds(
+          std::max<std::int64_t>(0, kEscapeWaitNs - (MonotonicNs() - last_byte_ns_)));
+      timeout_ms = timeout_ms < 0 ? rest : std::min(timeout_ms, rest);
+    }
+    if (ReadKeys(timeout_ms)) continue;
+    if (decoder_.Holding() && MonotonicNs() - last_byte_ns_ >= kEscapeWaitNs) continue;
+    if (deadline.kind == Kind::kNow) return false;
+    if (deadline.kind == Kind::kTick && NanosecondsUntilTick(deadline.tick) == 0) return false;
+    // Woken by a signal, such as a change of size: bring the terminal up to date and wait on.
+    if (restoration.resized || restoration.resumed) Draw();
+  }
+}
+
+std::uint32_t TerminalHost::Ticks() { return SystemTicks(); }
+
+console::TimeOfDay TerminalHost::LocalTime() { return LocalTimeOfDay(); }
+
+void TerminalHost::GiveBack() {
+  if (given_back_) return;
+  given_back_ = true;
+  // From here on a signal finds nothing left to give back.
+  restoration.taken = 0;
+  const console::Screen blank;
+  console::WriteAll(output_fd_, vt_.Leave(screen_ != nullptr ? *screen_ : blank, size_));
+  if (restoration.has_modes) tcsetattr(key_fd_, TCSADRAIN, &restoration.found);
+  WriteRaw(STDERR_FILENO, restoration.failure.data(), restoration.failure_length);
+  RemoveHandlers();
+  if (own_key_fd_) close(key_fd_);
+}
+
+void TerminalHost::Exit(int status) {
+  Draw();
+  GiveBack();
+  std::exit(status);
+}
+
+}  // namespace hosts

@@ -1,0 +1,59 @@
+// The terminal console: the text screen drawn in the terminal that standard output is, keys
+// read raw from it. It has no graphics screen. The terminal is given back as it was on every
+// ending, signals and crashes included.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+
+#include "console/host.h"
+#include "console/keyboard.h"
+#include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/vt_screen.h"
+
+namespace hosts {
+
+class TerminalHost : public console::Host {
+ public:
+  // Whether this host can run with these streams: standard output must be a terminal.
+  static bool Suits(const console::StandardStreams& streams);
+
+  // Takes over the terminal on standard output. Keys come from standard input when it is that
+  // terminal's console; when standard input is redirected they come from the controlling
+  // terminal, and then the terminal's own signal keys stay on. `window_failure`, when not
+  // empty, is written to standard error as one line once the terminal has been given back.
+  explicit TerminalHost(const console::StandardStreams& streams, std::string window_failure = "");
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  console::HostAbilities Abilities() const override { return {true, false}; }
+  void Show(const console::Screen& screen) override;
+  bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
+  std::uint32_t Ticks() override;
+  console::TimeOfDay LocalTime() override;
+  [[noreturn]] void Exit(int status) override;
+
+ private:
+  void Draw();
+  // Reads what the keyboard sent within `timeout_ms` (-1: no limit); false when nothing came.
+  bool ReadKeys(int timeout_ms);
+  void GiveBack();
+
+  int output_fd_;
+  int key_fd_ = -1;
+  bool own_key_fd_ = false;
+  bool keyboard_gone_ = false;
+  bool quit_reported_ = false;
+  const console::Screen* screen_ = nullptr;
+  VtScreen vt_;
+  TerminalSize size_;
+  std::int64_t last_draw_ns_ = 0;
+  std::int64_t last_byte_ns_ = 0;
+  KeyDecoder decoder_;
+  bool given_back_ = false;
+};
+
+}  // namespace hosts

@@ -1,0 +1,42 @@
+// The 80 x 25 text screen drawn with VT sequences. What the terminal shows is remembered, so
+// that only the cells that changed are written again; a smaller terminal shows what fits.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "console/screen.h"
+
+namespace hosts {
+
+struct TerminalSize {
+  int rows = console::kTextRows;
+  int columns = console::kTextColumns;
+  friend bool operator==(TerminalSize, TerminalSize) = default;
+};
+
+class VtScreen {
+ public:
+  // The bytes that take the terminal from what it shows to `screen`. The first update, and the
+  // first after Forget or a change of size, clears the terminal and writes every cell.
+  std::string Update(const console::Screen& screen, TerminalSize size);
+
+  // What the terminal shows is no longer known (it was given back, or redrawn by someone else).
+  void Forget() { known_ = false; }
+
+  // The bytes that leave the terminal as a shell expects it: default colours, the cursor visible
+  // where the screen has it (inside what fits).
+  std::string Leave(const console::Screen& screen, TerminalSize size) const;
+
+ private:
+  std::array<console::TextCell, console::kTextColumns * console::kTextRows> shown_{};
+  bool known_ = false;
+  TerminalSize size_;
+  // Where the terminal's cursor is, from 0; -1 when not known (after the last column, say).
+  int row_ = -1;
+  int column_ = -1;
+  int attribute_ = -1;
+  bool cursor_shown_ = true;
+};
+
+}  // namespace hosts
