@@ -14,7 +14,8 @@ namespace console {
 
 namespace detail {
 ConsoleState state;
-int service_countdown = kServiceInterval;
+bool service_due = false;
+int draws_since_service = 0;
 }  // namespace detail
 
 using detail::state;
@@ -64,7 +65,7 @@ bool Receive(const InputEvent& event) {
       break;
   }
   // Acted on at the next check between steps.
-  detail::service_countdown = 0;
+  detail::service_due = true;
   return true;
 }
 
@@ -81,7 +82,7 @@ void AwaitKey(Counts counts) {
     if (event.kind == InputKind::kQuit) EndProgram();
     if (event.kind == InputKind::kCtrlBreak) {
       state.break_pending = true;
-      detail::service_countdown = 0;
+      detail::service_due = true;
       return;
     }
     if (event.kind == InputKind::kKeyDown && counts(event)) return;
@@ -128,7 +129,8 @@ bool BothStreamsAreTheConsole() {
 }  // namespace
 
 void detail::ServiceHost() {
-  service_countdown = kServiceInterval;
+  service_due = false;
+  draws_since_service = 0;
   state.input_may_have_more = true;
   state.host->Show(state.screen);
   InputEvent event;
@@ -155,7 +157,8 @@ void StartConsole(Host& host, StandardStreams streams) {
   DiscardQueuedKeys();
   state.break_pending = state.pause_pending = state.quit_pending = false;
   state.random_state = kInitialRandomState;
-  detail::service_countdown = kServiceInterval;
+  detail::service_due = false;
+  detail::draws_since_service = 0;
 }
 
 StandardStreams StandardStreams::OfProcess() {

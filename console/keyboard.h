@@ -44,15 +44,16 @@ float NextRandom();
 [[noreturn]] void FailWith(std::string_view message, std::string_view where);
 
 // Acts on Ctrl+Break and Pause; otherwise returns at once. Called before every step, so the
-// common path is a single count and branch; the host is looked at every kServiceInterval calls.
-inline constexpr int kServiceInterval = 256;
+// common path is one load and branch. The host is looked at once every kDrawsPerService
+// drawing operations, and at once when a break key has arrived.
+inline constexpr int kDrawsPerService = 64;
 namespace detail {
-extern int service_countdown;
+extern bool service_due;
 void ServiceHost();
 }  // namespace detail
 
 inline void CheckBreakKeys() {
-  if (--detail::service_countdown <= 0) [[unlikely]] {
+  if (detail::service_due) [[unlikely]] {
     detail::ServiceHost();
   }
 }

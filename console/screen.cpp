@@ -187,6 +187,7 @@ void SetForegroundColour(int colour) {
 }
 
 void DrawLine(int x1, int y1, int x2, int y2) {
+  detail::CountDraw();
   const auto colour = static_cast<std::uint8_t>(state.foreground);
   if (state.observer != nullptr) [[unlikely]]
     state.observer->OnLine(x1, y1, x2, y2, colour);

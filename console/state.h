@@ -43,6 +43,13 @@ struct ConsoleState {
 };
 
 extern ConsoleState state;
+extern int draws_since_service;
+
+// Each drawing operation brings the next look at the host nearer.
+inline void CountDraw() {
+  if (++draws_since_service >= kDrawsPerService) [[unlikely]]
+    service_due = true;
+}
 
 // Text at the cursor with CR and LF obeyed, or on standard output when there is no screen.
 void Print(std::string_view text);

@@ -22,9 +22,12 @@ const InputEvent kShift = KeyDown(0, scan::kLeftShift);
 const InputEvent kLetterA = KeyDown('a', 30);
 const InputEvent kEscapeKey = KeyDown(27, scan::kEscape);
 
-// Looks at the host as often as the demo's checks between steps would.
+// Draws and checks between steps as the demo does, long enough for the host to be looked at.
 void CheckForAWhile() {
-  for (int i = 0; i < 4 * kServiceInterval; ++i) CheckBreakKeys();
+  for (int i = 0; i < 4 * kDrawsPerService; ++i) {
+    DrawLine(0, 0, 0, 0);
+    CheckBreakKeys();
+  }
 }
 
 TEST_F(ConsoleTest, PollKeyGivesCharactersAndExtendedKeysOldestFirst) {
