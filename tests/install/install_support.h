@@ -1,0 +1,39 @@
+// Helpers for the tests of the installed program: commands, temporary folders, files.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace install_testing {
+
+// Runs `command` (looked up on PATH) with a generous time limit, so that a hang fails the test
+// instead of stalling it. `environment` replaces the whole environment when given.
+testing_support::ChildResult RunCommand(const std::vector<std::string>& command,
+                                        const std::vector<std::string>* environment = nullptr,
+                                        const std::string& input = "");
+
+// A fresh folder, removed with everything in it at the end of the scope.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+
+// The lines of `text`, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+// The keys that the help text and the manual page explain.
+inline const std::vector<std::string> kKeyNames = {"Escape", "Ctrl+Break", "Pause", "Alt+Enter"};
+
+}  // namespace install_testing

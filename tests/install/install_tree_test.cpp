@@ -1,0 +1,209 @@
+// `cmake --install` into a temporary prefix puts every file of a native program in place.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/install/install_support.h"
+#include "tools/render/options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using install_testing::Lines;
+using install_testing::ReadFile;
+using install_testing::RunCommand;
+using install_testing::TemporaryFolder;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<int> IconSizes() {
+  std::vector<int> sizes;
+  std::istringstream list(QT_ICON_SIZES);
+  for (std::string size; std::getline(list, size, ',');) sizes.push_back(std::stoi(size));
+  return sizes;
+}
+
+std::string IconPath(int size) {
+  const std::string side = std::to_string(size);
+  return "share/icons/hicolor/" + side + "x" + side + "/apps/quibel-tanvor.png";
+}
+
+// The licence texts of what the binaries embed, relative to the licences folder.
+std::vector<fs::path> LicenceFiles() {
+  std::vector<fs::path> files;
+  const fs::path folder = fs::path(QT_SOURCE_DIR) / "licences";
+  if (!fs::is_directory(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder));
+  }
+  return files;
+}
+
+class InstallTree : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TemporaryFolder;
+    install_ = RunCommand({QT_CMAKE, "--install", QT_BUILD_DIR, "--prefix", prefix().string()});
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  void SetUp() override { ASSERT_EQ(install_.exit_status, 0) << install_.out << install_.err; }
+  static fs::path prefix() { return folder_->path() / "prefix"; }
+
+  static std::string ManualPage(const std::string& name) {
+    const auto page = RunCommand({"gzip", "-dc", (prefix() / "share/man/man6" / (name + ".6.gz"))});
+    EXPECT_EQ(page.exit_status, 0) << page.err;
+    return page.out;
+  }
+
+  static TemporaryFolder* folder_;
+  static testing_support::ChildResult install_;
+};
+
+TemporaryFolder* InstallTree::folder_ = nullptr;
+testing_support::ChildResult InstallTree::install_;
+
+TEST_F(InstallTree, HoldsEveryFileAndNothingElse) {
+  std::set<std::string> expected = {
+      "bin/quibel-tanvor",
+      "bin/quibel-tanvor-render",
+      "share/man/man6/quibel-tanvor.6.gz",
+      "share/man/man6/quibel-tanvor-render.6.gz",
+      "share/applications/quibel-tanvor.desktop",
+  };
+  for (const int size : IconSizes()) expected.insert(IconPath(size));
+  for (const fs::path& licence : LicenceFiles()) {
+    expected.insert((fs::path("share/doc/quibel-tanvor") / licence).string());
+  }
+  std::set<std::string> installed;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix())) {
+    if (!entry.is_directory()) installed.insert(fs::relative(entry.path(), prefix()).string());
+  }
+  EXPECT_EQ(installed, expected);
+}
+
+TEST_F(InstallTree, ShipsTheLicenceOfEveryEmbeddedWork) {
+#ifdef QT_EMBEDS_FONT
+  EXPECT_TRUE(fs::is_regular_file(fs::path(QT_SOURCE_DIR) / "licences/font.txt"))
+      << "the window's bitmap font is built into the program, but licences/font.txt is missing";
+#endif
+  for (const fs::path& licence : LicenceFiles()) {
+    EXPECT_EQ(ReadFile(prefix() / "share/doc/quibel-tanvor" / licence),
+              ReadFile(fs::path(QT_SOURCE_DIR) / "licences" / licence))
+        << licence;
+  }
+}
+
+TEST_F(InstallTree, InstalledProgramsRun) {
+  for (const char* program : {"quibel-tanvor", "quibel-tanvor-render"}) {
+    const fs::path path = prefix() / "bin" / program;
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
+    EXPECT_EQ(info.st_mode & 0777, 0755u) << path;
+  }
+  const auto version = RunCommand({(prefix() / "bin/quibel-tanvor").string(), "--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out, "quibel-tanvor " QT_PROJECT_VERSION "\n");
+  const auto render = RunCommand({(prefix() / "bin/quibel-tanvor-render").string(), "--clock",
+                                  "12:00:00.50", "--figures", "3", "--list"});
+  EXPECT_EQ(render.exit_status, 0) << render.err;
+  EXPECT_EQ(Lines(render.out).size(), 4u) << render.out;  // "clear" and three figures
+}
+
+TEST_F(InstallTree, ManualPagesAreCleanRoffInSectionSix) {
+  for (const std::string name : {"quibel-tanvor", "quibel-tanvor-render"}) {
+    const std::string page = ManualPage(name);
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    EXPECT_EQ(page.rfind(".TH " + upper + " 6 ", 0), 0u) << name;
+    EXPECT_NE(page.find("\"quibel-tanvor " QT_PROJECT_VERSION "\""), std::string::npos) << name;
+    EXPECT_NE(page.find(".SH \"EXIT STATUS\""), std::string::npos) << name;
+    // groff warns of unknown macros, bad escapes and the like on standard error.
+    const auto checked = RunCommand({"groff", "-man", "-ww", "-z", "-Tutf8"}, nullptr, page);
+    EXPECT_EQ(checked.exit_status, 0) << name;
+    EXPECT_EQ(checked.err, "") << name;
+  }
+}
+
+TEST_F(InstallTree, ProgramManualPageExplainsKeysAndOptions) {
+  const std::string page = ManualPage("quibel-tanvor");
+  for (const std::string& key : install_testing::kKeyNames) {
+    EXPECT_NE(page.find(".B " + key + "\n"), std::string::npos) << key;
+  }
+  for (const char* option : {".B \\-\\-help\n", ".B \\-\\-version\n"}) {
+    EXPECT_NE(page.find(option), std::string::npos) << option;
+  }
+}
+
+TEST_F(InstallTree, RenderManualPageGivesEveryOptionOfTheToolAndItsExitStatus) {
+  const std::string page = ManualPage("quibel-tanvor-render");
+  const std::string usage(render::kUsage);
+  const std::regex option("--([a-z]+)");
+  int options = 0;
+  for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
+       it != std::sregex_iterator(); ++it) {
+    ++options;
+    const std::string roff = "\\-\\-" + (*it)[1].str();
+    // Each option has its own entry, with or without a value.
+    EXPECT_TRUE(Contains(page, ".TP\n.BI " + roff + " \"") ||
+                Contains(page, ".TP\n.B " + roff + "\n"))
+        << roff;
+  }
+  EXPECT_GE(options, 6);
+  EXPECT_NE(page.find(".B 2\nbad arguments"), std::string::npos);
+}
+
+TEST_F(InstallTree, DesktopEntryIsValidAndStartsTheInstalledProgram) {
+  const fs::path entry = prefix() / "share/applications/quibel-tanvor.desktop";
+  const auto validated = RunCommand({"desktop-file-validate", entry.string()});
+  EXPECT_EQ(validated.exit_status, 0);
+  EXPECT_EQ(validated.out + validated.err, "");
+  const std::vector<std::string> lines = Lines(ReadFile(entry));
+  const std::set<std::string> fields(lines.begin(), lines.end());
+  for (const char* field : {"[Desktop Entry]", "Type=Application", "Exec=quibel-tanvor",
+                            "Icon=quibel-tanvor", "Terminal=false", "Categories=Game;Amusement;"}) {
+    EXPECT_TRUE(fields.contains(field)) << field;
+  }
+  EXPECT_TRUE(fs::exists(prefix() / "bin/quibel-tanvor"));
+}
+
+TEST_F(InstallTree, IconsAreSquareFramesOfTheDemoAtEachSize) {
+  for (const int size : IconSizes()) {
+    const fs::path path = prefix() / IconPath(size);
+    png_image icon{};
+    icon.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&icon, path.c_str())) << path;
+    icon.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(icon));
+    ASSERT_TRUE(png_image_finish_read(&icon, nullptr, rgb.data(), 0, nullptr)) << path;
+    EXPECT_EQ(icon.width, static_cast<unsigned>(size));
+    EXPECT_EQ(icon.height, static_cast<unsigned>(size));
+    // Outlines on black: some pixels black, some bright in a colour of their own.
+    int black = 0, bright = 0, coloured = 0;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+      const int high = std::max({rgb[i], rgb[i + 1], rgb[i + 2]});
+      const int low = std::min({rgb[i], rgb[i + 1], rgb[i + 2]});
+      black += high == 0;
+      bright += high >= 128;
+      coloured += high - low >= 64;
+    }
+    const int pixels = size * size;
+    EXPECT_GT(black, pixels / 10) << size;
+    EXPECT_GT(bright, pixels / 10) << size;
+    EXPECT_GT(coloured, pixels / 10) << size;
+  }
+}
+
+}  // namespace
