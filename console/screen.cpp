@@ -150,8 +150,10 @@ void ResetScreen() {
 void ClearScreen() {
   if (state.screen.mode == ScreenMode::kGraphics) {
     state.screen.pixels.fill(0);
-    if (state.observer != nullptr) [[unlikely]]
+    detail::CountDraw();
+    if (state.observer != nullptr) [[unlikely]] {
       state.observer->OnClear();
+    }
   } else {
     state.screen.cursor_visible = false;
   }
@@ -189,31 +191,34 @@ void SetForegroundColour(int colour) {
 void DrawLine(int x1, int y1, int x2, int y2) {
   detail::CountDraw();
   const auto colour = static_cast<std::uint8_t>(state.foreground);
-  if (state.observer != nullptr) [[unlikely]]
-    state.observer->OnLine(x1, y1, x2, y2, colour);
   std::uint8_t* pixels = state.screen.pixels.data();
   if (y1 == y2) {
-    if (static_cast<unsigned>(y1) >= kGraphicsHeight) return;
     const int left = std::max(std::min(x1, x2), 0);
     const int right = std::min(std::max(x1, x2), kGraphicsWidth - 1);
-    if (left <= right) std::memset(pixels + y1 * kGraphicsWidth + left, colour, right - left + 1);
+    if (static_cast<unsigned>(y1) < kGraphicsHeight && left <= right) {
+      std::memset(pixels + y1 * kGraphicsWidth + left, colour, right - left + 1);
+    }
   } else if (x1 == x2) {
-    if (static_cast<unsigned>(x1) >= kGraphicsWidth) return;
     const int top = std::max(std::min(y1, y2), 0);
     const int bottom = std::min(std::max(y1, y2), kGraphicsHeight - 1);
-    for (std::uint8_t* pixel = pixels + top * kGraphicsWidth + x1;
-         pixel <= pixels + bottom * kGraphicsWidth + x1; pixel += kGraphicsWidth) {
-      *pixel = colour;
+    if (static_cast<unsigned>(x1) < kGraphicsWidth) {
+      for (std::uint8_t* pixel = pixels + top * kGraphicsWidth + x1;
+           pixel <= pixels + bottom * kGraphicsWidth + x1; pixel += kGraphicsWidth) {
+        *pixel = colour;
+      }
     }
   } else {
     DrawSlopedLine(x1, y1, x2, y2, colour);
+  }
+  // Told once the line is on the screen, so that a watcher may stop the run right there.
+  if (state.observer != nullptr) [[unlikely]] {
+    state.observer->OnLine(x1, y1, x2, y2, colour);
   }
 }
 
 void DrawCircle(int cx, int cy, int radius, int colour) {
   if (colour < 0 || colour >= static_cast<int>(kPalette.size())) IllegalFunctionCall("DrawCircle");
-  if (state.observer != nullptr) [[unlikely]]
-    state.observer->OnCircle(cx, cy, radius, colour);
+  detail::CountDraw();
   const auto index = static_cast<std::uint8_t>(colour);
   const int reach = std::abs(radius);
   const bool inside = cx - reach >= 0 && cx + reach < kGraphicsWidth && cy - reach >= 0 &&
@@ -222,6 +227,9 @@ void DrawCircle(int cx, int cy, int radius, int colour) {
     DrawCirclePoints<false>(cx, cy, radius, index);
   } else {
     DrawCirclePoints<true>(cx, cy, radius, index);
+  }
+  if (state.observer != nullptr) [[unlikely]] {
+    state.observer->OnCircle(cx, cy, radius, colour);
   }
 }
 

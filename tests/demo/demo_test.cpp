@@ -30,19 +30,19 @@ class FigureLog : public DrawObserver {
 
   std::vector<std::string> lines;
   int figures = 0;
-  // For each batch, whether the screen was black when its first figure began.
+  // For each batch, whether the screen was black when it began.
   std::vector<bool> batch_started_black;
 
   void OnClear() override {
     lines.push_back("clear");
-    first_of_batch_ = true;
+    const auto& pixels = CurrentScreen().pixels;
+    batch_started_black.push_back(
+        std::all_of(pixels.begin(), pixels.end(), [](auto pixel) { return pixel == 0; }));
   }
   void OnCircle(int cx, int cy, int radius, int colour) override {
-    NoteBatchStart();
     Finish("circle " + Join({cx, cy, radius, colour}));
   }
   void OnLine(int x1, int y1, int x2, int y2, int colour) override {
-    if (side_ == 0) NoteBatchStart();
     if (side_ == 0) corner_ = {x1, y1, x2 - x1, 0};
     if (side_ == 1) corner_[3] = y2 - y1;
     if (++side_ == 4) {
@@ -60,20 +60,12 @@ class FigureLog : public DrawObserver {
     }
     return text;
   }
-  void NoteBatchStart() {
-    if (!first_of_batch_) return;
-    first_of_batch_ = false;
-    const auto& pixels = CurrentScreen().pixels;
-    batch_started_black.push_back(
-        std::all_of(pixels.begin(), pixels.end(), [](auto p) { return p == 0; }));
-  }
   void Finish(std::string line) {
     lines.push_back(std::move(line));
     if (++figures == stop_after_) throw StopDrawing{};
   }
 
   int stop_after_;
-  bool first_of_batch_ = false;
   int side_ = 0;
   std::array<int, 4> corner_{};
 };

@@ -97,7 +97,7 @@ TEST(RenderToolTest, WritesTheScreenInPaletteColours) {
   TemporaryFolder folder;
   const fs::path out = folder / "frame.png";
   const ChildResult run =
-      Render({"--clock", "12:00:00.50", "--figures", "3", "--out", out.string()});
+      Render({"--clock", "12:00:00.50", "--figures", "2", "--out", out.string()});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const Image image = ReadPng(out);
   ASSERT_EQ(image.width, 640u);
