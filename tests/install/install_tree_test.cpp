@@ -82,6 +82,7 @@ TEST_F(InstallTree, HoldsEveryFileAndNothingElse) {
       "share/man/man6/quibel-tanvor.6.gz",
       "share/man/man6/quibel-tanvor-render.6.gz",
       "share/applications/quibel-tanvor.desktop",
+      "share/doc/quibel-tanvor/changelog.gz",
   };
   for (const int size : IconSizes()) expected.insert(IconPath(size));
   for (const fs::path& licence : LicenceFiles()) {
@@ -104,6 +105,16 @@ TEST_F(InstallTree, ShipsTheLicenceOfEveryEmbeddedWork) {
               ReadFile(fs::path(QT_SOURCE_DIR) / "licences" / licence))
         << licence;
   }
+}
+
+TEST_F(InstallTree, ChangelogBeginsWithTheProjectVersion) {
+  const auto changelog =
+      RunCommand({"gzip", "-dc", (prefix() / "share/doc/quibel-tanvor/changelog.gz").string()});
+  ASSERT_EQ(changelog.exit_status, 0) << changelog.err;
+  EXPECT_EQ(
+      changelog.out.rfind("quibel-tanvor (" QT_PROJECT_VERSION ") unstable; urgency=medium\n", 0),
+      0u)
+      << changelog.out;
 }
 
 TEST_F(InstallTree, InstalledProgramsRun) {
