@@ -6,6 +6,7 @@
 #include "hosts/command_line.h"
 #include "hosts/plain/plain_host.h"
 #include "hosts/terminal/terminal_host.h"
+#include "hosts/window/window_host.h"
 
 int main(int argc, char** argv) {
   const hosts::CommandLineRequest request = hosts::ReadCommandLine(argc, argv);
@@ -14,7 +15,12 @@ int main(int argc, char** argv) {
   static hosts::PlainHost plain;
   console::Host* host = &plain;
   static std::optional<hosts::TerminalHost> terminal;
-  if (hosts::TerminalHost::Suits(streams)) host = &terminal.emplace(streams);
+  static std::unique_ptr<hosts::window::WindowHost> window = hosts::window::WindowHost::Open();
+  if (window) {
+    host = window.get();
+  } else if (hosts::TerminalHost::Suits(streams)) {
+    host = &terminal.emplace(streams);
+  }
   console::StartConsole(*host, streams);
   demo::RunDemo();
 }

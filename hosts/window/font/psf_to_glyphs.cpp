@@ -1,0 +1,168 @@
+// Build step: turns a PC Screen Font (PSF 1 or 2, gzip-compressed or not) of 8 x 16 glyphs into
+// a C++ header holding one glyph for each of the PC's 256 character codes.
+//
+//   psf_to_glyphs FONT.psf.gz OUTPUT.h
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hosts/window/cp437.h"
+
+namespace {
+
+constexpr int kWidth = 8;
+constexpr int kHeight = 16;
+
+struct Font {
+  int glyph_count = 0;
+  int bytes_per_glyph = 0;
+  std::vector<std::uint8_t> glyphs;
+  std::map<char32_t, int> glyph_of;  // from the font's Unicode table
+};
+
+bool ReadAll(const char* path, std::vector<std::uint8_t>& bytes) {
+  gzFile file = gzopen(path, "rb");
+  if (file == nullptr) return false;
+  std::uint8_t buffer[65536];
+  int got = 0;
+  while ((got = gzread(file, buffer, sizeof buffer)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  gzclose(file);
+  return got == 0;
+}
+
+std::uint32_t Little32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// Decodes one UTF-8 sequence at `at`, moving past it; 0xFFFFFFFF for a bad one.
+char32_t NextUtf8(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
+  const std::uint8_t lead = bytes[at++];
+  int more = 0;
+  char32_t value = 0;
+  if (lead < 0x80) return lead;
+  if ((lead & 0xE0) == 0xC0) {
+    more = 1;
+    value = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    more = 2;
+    value = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    more = 3;
+    value = lead & 0x07;
+  } else {
+    return 0xFFFFFFFF;
+  }
+  for (; more > 0; --more) {
+    if (at >= bytes.size() || (bytes[at] & 0xC0) != 0x80) return 0xFFFFFFFF;
+    value = value << 6 | (bytes[at++] & 0x3F);
+  }
+  return value;
+}
+
+std::string Parse(const std::vector<std::uint8_t>& bytes, Font& font) {
+  std::size_t table = 0;
+  bool has_table = false;
+  bool utf8 = false;
+  if (bytes.size() >= 4 && bytes[0] == 0x36 && bytes[1] == 0x04) {
+    const std::uint8_t mode = bytes[2];
+    font.glyph_count = (mode & 0x01) ? 512 : 256;
+    font.bytes_per_glyph = bytes[3];
+    if (font.bytes_per_glyph != kHeight) return "glyphs are not 16 rows high";
+    has_table = (mode & 0x06) != 0;
+    font.glyphs.assign(bytes.begin() + 4, bytes.begin() + 4 + font.glyph_count * kHeight);
+    table = 4 + static_cast<std::size_t>(font.glyph_count) * kHeight;
+  } else if (bytes.size() >= 32 && Little32(bytes, 0) == 0x864AB572) {
+    const std::uint32_t header = Little32(bytes, 8);
+    has_table = (Little32(bytes, 12) & 1) != 0;
+    font.glyph_count = static_cast<int>(Little32(bytes, 16));
+    font.bytes_per_glyph = static_cast<int>(Little32(bytes, 20));
+    if (Little32(bytes, 24) != kHeight || Little32(bytes, 28) != kWidth)
+      return "glyphs are not 8 x 16";
+    font.glyphs.assign(bytes.begin() + header,
+                       bytes.begin() + header + font.glyph_count * font.bytes_per_glyph);
+    table = header + static_cast<std::size_t>(font.glyph_count) * font.bytes_per_glyph;
+    utf8 = true;
+  } else {
+    return "not a PC Screen Font";
+  }
+  if (table > bytes.size()) return "truncated";
+  if (!has_table) return "the font has no Unicode table";
+  // Each glyph's entry lists the characters it shows; sequences (combining forms) are skipped.
+  for (int glyph = 0; glyph < font.glyph_count && table < bytes.size(); ++glyph) {
+    bool in_sequence = false;
+    for (;;) {
+      if (table >= bytes.size()) return "Unicode table truncated";
+      char32_t character;
+      if (utf8) {
+        if (bytes[table] == 0xFF) {
+          ++table;
+          break;
+        }
+        if (bytes[table] == 0xFE) {
+          ++table;
+          in_sequence = true;
+          continue;
+        }
+        character = NextUtf8(bytes, table);
+      } else {
+        if (table + 1 >= bytes.size()) return "Unicode table truncated";
+        character = bytes[table] | bytes[table + 1] << 8;
+        table += 2;
+        if (character == 0xFFFF) break;
+        if (character == 0xFFFE) {
+          in_sequence = true;
+          continue;
+        }
+      }
+      if (!in_sequence) font.glyph_of.emplace(character, glyph);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs("usage: psf_to_glyphs FONT.psf[.gz] OUTPUT.h\n", stderr);
+    return 2;
+  }
+  std::vector<std::uint8_t> bytes;
+  Font font;
+  std::string problem = ReadAll(argv[1], bytes) ? Parse(bytes, font) : "cannot be read";
+  if (!problem.empty()) {
+    std::fprintf(stderr, "psf_to_glyphs: %s: %s\n", argv[1], problem.c_str());
+    return 1;
+  }
+  std::ofstream out(argv[2]);
+  out << "// Generated at build time from " << argv[1] << ".\n"
+      << "// The glyph of each PC character code: 16 rows, the leftmost pixel in the top bit.\n"
+      << "#pragma once\n\n#include <array>\n#include <cstdint>\n\n"
+      << "namespace hosts::window {\n\n"
+      << "inline constexpr std::array<std::array<std::uint8_t, 16>, 256> kGlyphs = {{\n";
+  int missing = 0;
+  for (int code = 0; code < 256; ++code) {
+    const auto found = font.glyph_of.find(hosts::window::kCodePage437[code]);
+    if (found == font.glyph_of.end()) ++missing;
+    out << "    {{";
+    for (int row = 0; row < kHeight; ++row) {
+      const int value =
+          found == font.glyph_of.end()
+              ? 0
+              : font.glyphs[static_cast<std::size_t>(found->second) * font.bytes_per_glyph + row];
+      out << (row ? ", " : "") << value;
+    }
+    out << "}},\n";
+  }
+  out << "}};\n\n}  // namespace hosts::window\n";
+  if (missing > 0)
+    std::fprintf(stderr, "psf_to_glyphs: %d codes have no glyph and show blank\n", missing);
+  return out ? 0 : 1;
+}

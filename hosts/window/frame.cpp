@@ -1,0 +1,61 @@
+#include "hosts/window/frame.h"
+
+#include "hosts/window/font_glyphs.h"
+
+namespace hosts::window {
+
+namespace {
+
+// The cursor is an underline on the cell's two rows above the bottom one, as the PC draws it.
+constexpr int kCursorFirstRow = 13;
+constexpr int kCursorLastRow = 14;
+
+void DrawCell(console::TextCell cell, std::uint32_t* origin, int pitch, bool with_cursor) {
+  const std::uint32_t foreground = kPaletteArgb[cell.attribute & 0x0F];
+  const std::uint32_t background = kPaletteArgb[(cell.attribute >> 4) & 0x07];
+  const auto& glyph = kGlyphs[cell.character];
+  for (int row = 0; row < kCellHeight; ++row) {
+    const bool cursor_row = with_cursor && row >= kCursorFirstRow && row <= kCursorLastRow;
+    const unsigned bits = cursor_row ? 0xFFu : glyph[row];
+    std::uint32_t* pixel = origin + row * pitch;
+    for (int column = 0; column < kCellWidth; ++column) {
+      pixel[column] = (bits & (0x80u >> column)) ? foreground : background;
+    }
+  }
+}
+
+}  // namespace
+
+void ComposeTextScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch) {
+  const int cursor = screen.cursor_visible ? (screen.cursor_row - 1) * console::kTextColumns +
+                                                 screen.cursor_column - 1
+                                           : -1;
+  for (int row = 0; row < console::kTextRows; ++row) {
+    for (int column = 0; column < console::kTextColumns; ++column) {
+      const int index = row * console::kTextColumns + column;
+      DrawCell(screen.text[index], pixels + row * kCellHeight * pitch + column * kCellWidth, pitch,
+               index == cursor);
+    }
+  }
+}
+
+void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch) {
+  const std::uint8_t* index = screen.pixels.data();
+  for (int y = 0; y < console::kGraphicsHeight; ++y) {
+    std::uint32_t* row = pixels + y * pitch;
+    for (int x = 0; x < console::kGraphicsWidth; ++x) row[x] = kPaletteArgb[index[x] & 0x0F];
+    index += console::kGraphicsWidth;
+  }
+  for (int row = 0; row < console::kGraphicsTextRows; ++row) {
+    for (int column = 0; column < console::kTextColumns; ++column) {
+      const console::TextCell cell = screen.graphics_text[row * console::kTextColumns + column];
+      if (cell.character == console::kNoText.character &&
+          cell.attribute == console::kNoText.attribute) {
+        continue;
+      }
+      DrawCell(cell, pixels + row * kCellHeight * pitch + column * kCellWidth, pitch, false);
+    }
+  }
+}
+
+}  // namespace hosts::window

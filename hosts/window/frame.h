@@ -1,0 +1,35 @@
+// The console's screens as 32-bit pixels (0xAARRGGBB), ready for a texture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "console/screen.h"
+
+namespace hosts::window {
+
+// The text screen fills 640 x 400 pixels: 80 x 25 cells of 8 x 16.
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
+inline constexpr int kTextWidth = console::kTextColumns * kCellWidth;
+inline constexpr int kTextHeight = console::kTextRows * kCellHeight;
+
+constexpr std::uint32_t Argb(console::Rgb6 colour) {
+  return 0xFF000000u | std::uint32_t{console::EightBitLevel(colour.red)} << 16 |
+         std::uint32_t{console::EightBitLevel(colour.green)} << 8 |
+         console::EightBitLevel(colour.blue);
+}
+
+inline constexpr std::array<std::uint32_t, 16> kPaletteArgb = [] {
+  std::array<std::uint32_t, 16> argb{};
+  for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = Argb(console::kPalette[i]);
+  return argb;
+}();
+
+// The text screen, 640 x 400, into `pixels` rows `pitch` pixels apart.
+void ComposeTextScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch);
+
+// The graphics screen, 640 x 480, with the text printed on it drawn over the pixels.
+void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch);
+
+}  // namespace hosts::window
