@@ -108,6 +108,12 @@ void OnStopSignal(int) {
   sigaddset(&stopping, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
+  // Continued, or never stopped at all (an orphaned process group is not): take the terminal
+  // again.
+  if (restoration.taken && restoration.has_modes) {
+    tcsetattr(restoration.key_fd, TCSANOW, &restoration.raw);
+  }
+  restoration.resumed = 1;
   errno = saved_errno;
 }
 
@@ -134,7 +140,10 @@ void InstallHandlers() {
     action.sa_handler = OnEndingSignal;
     action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, &restoration.previous[slot++]);
+    struct sigaction& previous = restoration.previous[slot++];
+    sigaction(signal, &action, &previous);
+    // A signal ignored from the start (under nohup, say) is meant to stay ignored.
+    if (previous.sa_handler == SIG_IGN) sigaction(signal, &previous, nullptr);
   }
   void (*const others[])(int) = {OnStopSignal, OnContinue, OnResize};
   for (std::size_t i = 0; i < kOtherSignals.size(); ++i) {

@@ -1,0 +1,284 @@
+// The program in a real terminal: a tmux server of its own for each run, keys sent with
+// send-keys, the screen read with capture-pane.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunChild;
+
+constexpr const char* kTmux = "/usr/bin/tmux";
+constexpr auto kPatience = std::chrono::seconds(20);
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One terminal with the program in it, run by a shell that notes the terminal's modes before
+// and after, the program's process id, and how it ended.
+class Session {
+ public:
+  // The program's command line, between what goes before it (a pipe) and after (redirections).
+  static std::string Command(const std::string& before_program = "",
+                             const std::string& after_program = "") {
+    return "stty -a > before; " + before_program + "sh -c 'echo $$ > pid; exec " + QT_PROGRAM +
+           "'" + after_program + "; echo $? > status; stty -a > after; touch done";
+  }
+
+  // The start of Command, for typing into an interactive shell: the rest follows `fg`.
+  static std::string JobCommand() {
+    return std::string("stty -a > before; sh -c 'echo $$ > pid; exec ") + QT_PROGRAM + "'";
+  }
+
+  // Runs the command in a shell of its own, or with `interactive` typed into an interactive
+  // bash, for job control.
+  Session(int columns, int rows, const std::string& command = Command(), bool interactive = false) {
+    char pattern[] = "/tmp/qt-terminal-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    socket_ = (dir_ / "tmux").string();
+    const std::string setup = "cd " + dir_.string() + " && ulimit -c 0; ";
+    const std::string shell = interactive ? setup + "PS1='$ ' exec bash --norc --noprofile -i"
+                                          : setup + "trap : INT; " + command + "; sleep 600";
+    Tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
+          std::to_string(rows), "sh", "-c", shell});
+    if (interactive) {
+      WaitForText("$");
+      Tmux({"send-keys", "-l", command});
+      Tmux({"send-keys", "Enter"});
+    }
+  }
+  ~Session() {
+    Tmux({"kill-server"});
+    fs::remove_all(dir_);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  std::string Tmux(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {kTmux, "-S", socket_});
+    return RunChild(arguments).out;
+  }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    std::stringstream text(Tmux({"capture-pane", "-p"}));
+    for (std::string row; std::getline(text, row);) rows.push_back(row);
+    return rows;
+  }
+  std::string Screen() { return Tmux({"capture-pane", "-p"}); }
+  std::string Query(const std::string& format) {
+    std::string answer = Tmux({"display-message", "-p", format});
+    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    return answer;
+  }
+  void SendKeys(const std::string& keys) { Tmux({"send-keys", keys}); }
+  // The terminal's modes as the program's terminal has them now.
+  std::string ModesNow() {
+    const std::string tty = Query("#{pane_tty}");
+    return RunChild({"/bin/stty", "-a", "-F", tty}).out;
+  }
+
+  bool WaitFor(const std::function<bool()>& condition) {
+    const auto give_up = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  bool WaitForText(const std::string& text) {
+    return WaitFor([&] { return Screen().find(text) != std::string::npos; });
+  }
+  bool WaitForEnd() {
+    return WaitFor([&] { return fs::exists(dir_ / "done"); });
+  }
+
+  pid_t ProgramId() {
+    WaitFor([&] { return !ReadFile(dir_ / "pid").empty(); });
+    return static_cast<pid_t>(std::stol(ReadFile(dir_ / "pid")));
+  }
+  std::string Status() { return ReadFile(dir_ / "status"); }
+  std::string ModesBefore() { return ReadFile(dir_ / "before"); }
+  std::string ModesAfter() { return ReadFile(dir_ / "after"); }
+  fs::path dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+  std::string socket_;
+};
+
+const std::string kPrompt = "Hit any key to return to system";
+const std::string kMessage = "Illegal function call in EnterGraphicsScreen";
+
+std::string Padded(int spaces, const std::string& text) {
+  return std::string(static_cast<std::size_t>(spaces), ' ') + text;
+}
+
+bool HasWord(std::string modes, const std::string& word) {
+  std::replace(modes.begin(), modes.end(), '\n', ' ');
+  return (" " + modes + " ").find(" " + word + " ") != std::string::npos;
+}
+
+// The prompt ignores keys for a short moment after it appears, as it should; wait that out.
+void LetThePromptSettle() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
+
+TEST(TerminalSessionTest, TitleThenErrorAndPromptThenAKeyEndsWithTheTerminalAsItWas) {
+  Session session(80, 25);
+  ASSERT_TRUE(session.WaitForText(kPrompt)) << session.Screen();
+  const std::vector<std::string> rows = session.Rows();
+  ASSERT_GE(rows.size(), 15u);
+  EXPECT_EQ(rows[7], Padded(25, "Q U I B E L     T A N V O R"));
+  EXPECT_EQ(rows[9], Padded(33, "Varn Oskel"));
+  EXPECT_EQ(rows[10], Padded(36, "1995"));
+  EXPECT_EQ(rows[12], kMessage);
+  EXPECT_EQ(rows[14], kPrompt);
+  for (const int blank : {0, 6, 8, 11, 13, 15, 24}) EXPECT_EQ(rows[blank], "") << blank;
+  EXPECT_EQ(session.Query("#{cursor_flag} #{alternate_on}"), "0 0");
+  const std::string raw = session.ModesNow();
+  for (const char* mode : {"-echo", "-icanon", "-isig", "-ixon", "-icrnl"}) {
+    EXPECT_TRUE(HasWord(raw, mode)) << mode << " in " << raw;
+  }
+
+  LetThePromptSettle();
+  session.SendKeys("x");
+  ASSERT_TRUE(session.WaitForEnd());
+  EXPECT_EQ(session.Status(), "0\n");
+  EXPECT_EQ(session.ModesAfter(), session.ModesBefore());
+  EXPECT_EQ(session.Query("#{cursor_flag}"), "1");
+  // What it wrote stays, the key was not echoed, and the cursor waits below the prompt.
+  const std::vector<std::string> after = session.Rows();
+  EXPECT_EQ(after[7], rows[7]);
+  EXPECT_EQ(after[14], kPrompt);
+  EXPECT_EQ(session.Screen().find('x'), std::string::npos);
+  EXPECT_EQ(session.Query("#{cursor_y} #{cursor_x}"), "15 0");
+}
+
+TEST(TerminalSessionTest, AnyKeyAnswersThePromptCtrlCAndEscapeIncluded) {
+  const char* keys[] = {"Escape", "Up", "F1", "C-c", "C-\\", "M-a"};
+  std::vector<std::unique_ptr<Session>> sessions;
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    sessions.push_back(std::make_unique<Session>(80, 25));
+  }
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    Session& session = *sessions[i];
+    ASSERT_TRUE(session.WaitForText(kPrompt)) << keys[i];
+  }
+  LetThePromptSettle();
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    sessions[i]->SendKeys(keys[i]);
+  }
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    Session& session = *sessions[i];
+    ASSERT_TRUE(session.WaitForEnd()) << keys[i];
+    EXPECT_EQ(session.Status(), "0\n") << keys[i];
+    EXPECT_EQ(session.ModesAfter(), session.ModesBefore()) << keys[i];
+  }
+}
+
+TEST(TerminalSessionTest, ASmallerTerminalShowsWhatFitsWithoutWrapping) {
+  Session session(40, 10);
+  // The prompt falls below the last row; wait for the title, then for the program to settle.
+  ASSERT_TRUE(session.WaitForText("Varn")) << session.Screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  const std::vector<std::string> rows = session.Rows();
+  ASSERT_EQ(rows.size(), 10u);
+  // (capture-pane leaves out blanks at the end of a row.)
+  EXPECT_EQ(rows[7], Padded(25, "Q U I B E L"));
+  EXPECT_EQ(rows[8], "");
+  EXPECT_EQ(rows[9], Padded(33, "Varn Os"));
+  session.SendKeys("x");
+  ASSERT_TRUE(session.WaitForEnd());
+  EXPECT_EQ(session.Status(), "0\n");
+  EXPECT_EQ(session.ModesAfter(), session.ModesBefore());
+}
+
+TEST(TerminalSessionTest, EndingSignalsGiveTheTerminalBackThenTakeTheirDefaultAction) {
+  const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT};
+  std::vector<std::unique_ptr<Session>> sessions;
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    sessions.push_back(std::make_unique<Session>(80, 25));
+  }
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    Session& session = *sessions[i];
+    ASSERT_TRUE(session.WaitForText(kPrompt)) << signals[i];
+    ASSERT_EQ(kill(session.ProgramId(), signals[i]), 0);
+  }
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    Session& session = *sessions[i];
+    ASSERT_TRUE(session.WaitForEnd()) << signals[i];
+    EXPECT_EQ(session.Status(), std::to_string(128 + signals[i]) + "\n") << signals[i];
+    EXPECT_EQ(session.ModesAfter(), session.ModesBefore()) << signals[i];
+    EXPECT_EQ(session.Query("#{cursor_flag}"), "1") << signals[i];
+  }
+}
+
+TEST(TerminalSessionTest, AStoppedRunGivesTheTerminalBackAndTakesItAgainWhenContinued) {
+  // Job control needs a shell that has it: bash, typed into.
+  Session session(80, 25, Session::JobCommand(), true);
+  ASSERT_TRUE(session.WaitForText(kPrompt)) << session.Screen();
+  const pid_t program = session.ProgramId();
+  const std::string stat = "/proc/" + std::to_string(program) + "/stat";
+  ASSERT_EQ(kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(session.WaitFor([&] { return ReadFile(stat).find(") T ") != std::string::npos; }));
+  EXPECT_EQ(session.Query("#{cursor_flag}"), "1");
+  ASSERT_TRUE(session.WaitForText("Stopped")) << session.Screen();
+
+  // Continued in the foreground, it takes the terminal back and draws its screen again.
+  session.Tmux({"send-keys", "-l", "fg; echo $? > status; stty -a > after; touch done"});
+  session.SendKeys("Enter");
+  ASSERT_TRUE(session.WaitFor([&] { return ReadFile(stat).find(") T ") == std::string::npos; }));
+  ASSERT_TRUE(session.WaitFor([&] {
+    return HasWord(session.ModesNow(), "-echo") && session.Query("#{cursor_flag}") == "0";
+  }));
+  ASSERT_TRUE(session.WaitForText(kPrompt));
+  EXPECT_EQ(session.Screen().find("Stopped"), std::string::npos);
+  // A key typed at once after fg can be lost while bash settles the terminal; give it a moment.
+  LetThePromptSettle();
+  session.SendKeys("x");
+  ASSERT_TRUE(session.WaitForEnd()) << session.Screen();
+  EXPECT_EQ(session.Status(), "0\n");
+  EXPECT_EQ(session.ModesAfter(), session.ModesBefore());
+}
+
+TEST(TerminalSessionTest, WithInputRedirectedThereIsNoPromptAndCtrlCStillStopsTheRun) {
+  // An endless pipe: during the title the terminal's Ctrl+C is a signal, not a key.
+  {
+    Session from_pipe(80, 25, Session::Command("sleep 600 | "));
+    ASSERT_TRUE(from_pipe.WaitForText("1995"));
+    from_pipe.SendKeys("C-c");
+    ASSERT_TRUE(from_pipe.WaitForEnd());
+    EXPECT_EQ(from_pipe.Status(), std::to_string(128 + SIGINT) + "\n");
+    EXPECT_EQ(from_pipe.ModesAfter(), from_pipe.ModesBefore());
+    EXPECT_EQ(from_pipe.Screen().find(kMessage), std::string::npos);
+  }
+  // Input from a file: the error ending waits for nothing.
+  Session from_file(80, 25, Session::Command("", " < before"));
+  ASSERT_TRUE(from_file.WaitForEnd()) << from_file.Screen();
+  EXPECT_EQ(from_file.Status(), "0\n");
+  EXPECT_EQ(from_file.ModesAfter(), from_file.ModesBefore());
+  const std::vector<std::string> rows = from_file.Rows();
+  ASSERT_GE(rows.size(), 15u);
+  EXPECT_EQ(rows[7], Padded(25, "Q U I B E L     T A N V O R"));
+  EXPECT_EQ(rows[12], kMessage);
+  EXPECT_EQ(rows[14], "");
+}
+
+}  // namespace
