@@ -1,11 +1,13 @@
 #include "hosts/window/window_host.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
-#include "console/screen.h"
 #include "hosts/common/system_clock.h"
 #include "hosts/window/frame.h"
 
@@ -40,18 +42,168 @@ bool ShowsSomething(std::string_view driver) {
 
 }  // namespace
 
+// ---- The console's side -------------------------------------------------------------------
+
 std::unique_ptr<WindowHost> WindowHost::Open(std::string* why_not) {
   std::unique_ptr<WindowHost> host(new WindowHost);
-  std::string why;
-  if (!host->Create(why)) {
-    host->Close();
-    if (why_not != nullptr) *why_not = why;
+  host->screen_ = &console::CurrentScreen();
+  host->display_ = std::thread([raw = host.get()] { raw->RunDisplay(); });
+  std::unique_lock lock(host->mutex_);
+  host->opened_.wait(lock, [&] { return host->opening_ != Opening::kPending; });
+  if (host->opening_ == Opening::kFailed) {
+    if (why_not != nullptr) *why_not = host->why_not_;
+    lock.unlock();
+    host->display_.join();
     return nullptr;
   }
+  host->next_refresh_ = Clock::now();
+  // SIGINT and SIGTERM become SDL's quit event on the display thread, which they must wake.
+  sigset_t quitting;
+  sigemptyset(&quitting);
+  sigaddset(&quitting, SIGINT);
+  sigaddset(&quitting, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &quitting, nullptr);
   return host;
 }
 
-WindowHost::~WindowHost() { Close(); }
+WindowHost::~WindowHost() { Stop(); }
+
+void WindowHost::Show(const console::Screen& screen) {
+  screen_ = &screen;
+  screen_pending_ = true;
+  const Clock::time_point now = Clock::now();
+  if (now < next_refresh_) return;
+  // Keep to the display's cadence; after a long stop, start it again from now.
+  next_refresh_ += refresh_period_;
+  if (next_refresh_ <= now) next_refresh_ = now + refresh_period_;
+  HandOver(screen);
+  const Clock::duration took = Clock::now() - now;
+  std::lock_guard lock(mutex_);
+  ++stats_.handed_over;
+  stats_.longest_handover = std::max(stats_.longest_handover, took);
+}
+
+void WindowHost::HandOver(const console::Screen& screen) {
+  {
+    std::lock_guard lock(mutex_);
+    handed_ = screen;
+    handed_at_ = Clock::now();
+    frame_waiting_ = true;
+  }
+  screen_pending_ = false;
+  Wake();
+}
+
+// Wakes the display thread from its wait for events; one wake-up at a time is enough.
+void WindowHost::Wake() {
+  if (wake_pending_.exchange(true)) return;
+  SDL_Event wake{};
+  wake.type = wake_event_;
+  SDL_PushEvent(&wake);
+}
+
+bool WindowHost::WaitForInput(console::InputEvent& event, console::Deadline deadline) {
+  using Kind = console::Deadline::Kind;
+  if (deadline.kind == Kind::kNow && !has_input_.load(std::memory_order_acquire)) return false;
+  if (deadline.kind != Kind::kNow && screen_pending_) HandOver(*screen_);
+  std::unique_lock lock(mutex_);
+  const auto arrived = [&] { return !input_.empty(); };
+  if (deadline.kind == Kind::kTick) {
+    const auto until = Clock::now() + std::chrono::nanoseconds(NanosecondsUntilTick(deadline.tick));
+    input_arrived_.wait_until(lock, until, arrived);
+  } else if (deadline.kind == Kind::kNever) {
+    input_arrived_.wait(lock, arrived);
+  }
+  if (input_.empty()) return false;
+  event = input_.front();
+  input_.pop_front();
+  has_input_.store(!input_.empty(), std::memory_order_release);
+  return true;
+}
+
+std::uint32_t WindowHost::Ticks() { return SystemTicks(); }
+
+console::TimeOfDay WindowHost::LocalTime() { return LocalTimeOfDay(); }
+
+void WindowHost::Exit(int status) {
+  Stop();
+  if (!failure_.empty()) std::fprintf(stderr, "quibel-tanvor: %s\n", failure_.c_str());
+  std::exit(status);
+}
+
+// The display thread closes the window and SDL.
+void WindowHost::Stop() {
+  if (!display_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_pending_ = false;
+  Wake();
+  display_.join();
+}
+
+PresentStats WindowHost::stats() {
+  std::lock_guard lock(mutex_);
+  return stats_;
+}
+
+// ---- The display thread ---------------------------------------------------------------------
+
+void WindowHost::RunDisplay() {
+  std::string why_not;
+  const bool created = Create(why_not);
+  {
+    std::lock_guard lock(mutex_);
+    opening_ = created ? Opening::kOpen : Opening::kFailed;
+    why_not_ = why_not;
+  }
+  opened_.notify_all();
+  if (!created) {
+    Destroy();
+    return;
+  }
+  for (;;) {
+    SDL_Event event;
+    if (SDL_WaitEvent(&event) != 0) {
+      Handle(event);
+      SDL_Event more[kEventBatch];
+      int count = 0;
+      while ((count = SDL_PeepEvents(more, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT,
+                                     SDL_LASTEVENT)) > 0) {
+        for (int i = 0; i < count; ++i) Handle(more[i]);
+      }
+    }
+    bool stopping = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (!translated_.empty()) {
+        input_.insert(input_.end(), translated_.begin(), translated_.end());
+        translated_.clear();
+        has_input_.store(true, std::memory_order_release);
+        input_arrived_.notify_all();
+      }
+      stopping = stopping_;
+    }
+    // The window closes at once: a last frame would never be seen.
+    if (stopping) break;
+    TakeFrame();
+  }
+  Destroy();
+}
+
+// Takes the frame the console handed over, if there is one, and presents it.
+void WindowHost::TakeFrame() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!frame_waiting_) return;
+    *shown_ = handed_;
+    shown_handed_at_ = handed_at_;
+    frame_waiting_ = false;
+  }
+  lag_pending_ = true;
+  Present();
+}
 
 bool WindowHost::Create(std::string& why_not) {
   // The figure cycle never waits for the display.
@@ -61,6 +213,7 @@ bool WindowHost::Create(std::string& why_not) {
     why_not = SDL_GetError();
     return false;
   }
+  wake_event_ = SDL_RegisterEvents(1);
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || !ShowsSomething(driver)) {
     why_not = std::string("SDL's video driver '") + (driver ? driver : "") + "' shows nothing";
@@ -95,6 +248,8 @@ bool WindowHost::Create(std::string& why_not) {
     why_not = SDL_GetError();
     return false;
   }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) stats_.renderer = info.name;
   text_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_STREAMING, kTextWidth, kTextHeight);
   if (text_texture_ == nullptr) {
@@ -111,46 +266,31 @@ bool WindowHost::Create(std::string& why_not) {
   } else {
     SDL_SetTextureScaleMode(graphics_texture_, SDL_ScaleModeNearest);
   }
+  graphics_ = graphics_texture_ != nullptr;
   SDL_ShowCursor(SDL_DISABLE);
-  screen_ = &console::CurrentScreen();
-  next_refresh_ = Clock::now();
   return true;
 }
 
-void WindowHost::Close() {
+void WindowHost::Destroy() {
   if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
   if (graphics_texture_ != nullptr) SDL_DestroyTexture(graphics_texture_);
   if (text_texture_ != nullptr) SDL_DestroyTexture(text_texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_Quit();
   enlarged_ = graphics_texture_ = text_texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  SDL_Quit();
 }
 
 void WindowHost::Failed(const char* what) {
+  std::lock_guard lock(mutex_);
   if (failure_.empty()) failure_ = std::string(what) + ": " + SDL_GetError();
-}
-
-void WindowHost::Show(const console::Screen& screen) {
-  screen_ = &screen;
-  screen_pending_ = true;
-  const Clock::time_point now = Clock::now();
-  if (now < next_refresh_) return;
-  if (stats_.presents > 0) {
-    stats_.longest_gap = std::max(stats_.longest_gap, now - (next_refresh_ - refresh_period_));
-  }
-  // Keep to the display's cadence; after a long stop, start it again from now.
-  next_refresh_ += refresh_period_;
-  if (next_refresh_ <= now) next_refresh_ = now + refresh_period_;
-  Present();
-  TakeEvents();
 }
 
 void WindowHost::Present() {
   const Clock::time_point start = Clock::now();
-  const console::Screen& screen = *screen_;
+  const console::Screen& screen = *shown_;
   const bool graphics =
       screen.mode == console::ScreenMode::kGraphics && graphics_texture_ != nullptr;
   SDL_Texture* source = graphics ? graphics_texture_ : text_texture_;
@@ -171,11 +311,16 @@ void WindowHost::Present() {
   SDL_UnlockTexture(source);
   if (!DrawPicture(source, console::kGraphicsWidth, height)) return;
   SDL_RenderPresent(renderer_);
-  screen_pending_ = false;
   const Clock::time_point end = Clock::now();
+  std::lock_guard lock(mutex_);
   if (stats_.presents++ == 0) stats_.first_present = end;
   stats_.longest_present = std::max(stats_.longest_present, end - start);
   stats_.total_present += end - start;
+  if (lag_pending_) {
+    lag_pending_ = false;
+    stats_.longest_lag = std::max(stats_.longest_lag, end - shown_handed_at_);
+    stats_.total_lag += end - shown_handed_at_;
+  }
 }
 
 bool WindowHost::DrawPicture(SDL_Texture* source, int width, int height) {
@@ -219,25 +364,19 @@ bool WindowHost::DrawPicture(SDL_Texture* source, int width, int height) {
   return drawn;
 }
 
-void WindowHost::TakeEvents() {
-  SDL_PumpEvents();
-  SDL_Event events[kEventBatch];
-  int count = 0;
-  while ((count = SDL_PeepEvents(events, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT,
-                                 SDL_LASTEVENT)) > 0) {
-    for (int i = 0; i < count; ++i) Handle(events[i]);
-  }
-}
-
 void WindowHost::Handle(const SDL_Event& event) {
-  switch (translator_.Translate(event, input_)) {
+  if (event.type == wake_event_) {
+    wake_pending_ = false;
+    return;
+  }
+  switch (translator_.Translate(event, translated_)) {
     case WindowAction::kNone:
       break;
     case WindowAction::kToggleFullScreen:
       ToggleFullScreen();
       break;
     case WindowAction::kRedraw:
-      screen_pending_ = true;
+      if (stats_.presents > 0) Present();
       break;
   }
 }
@@ -250,42 +389,7 @@ void WindowHost::ToggleFullScreen() {
     return;
   }
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-  screen_pending_ = true;
-}
-
-bool WindowHost::WaitForInput(console::InputEvent& event, console::Deadline deadline) {
-  using Kind = console::Deadline::Kind;
-  for (;;) {
-    if (!input_.empty()) {
-      event = input_.front();
-      input_.pop_front();
-      return true;
-    }
-    if (deadline.kind == Kind::kNow) return false;
-    if (screen_pending_) Present();
-    int timeout_ms = -1;
-    if (deadline.kind == Kind::kTick) {
-      const std::int64_t wait = NanosecondsUntilTick(deadline.tick);
-      if (wait <= 0) return false;
-      timeout_ms = static_cast<int>((wait + 999999) / 1000000);
-    }
-    SDL_Event arrived;
-    if (SDL_WaitEventTimeout(&arrived, timeout_ms) != 0) {
-      Handle(arrived);
-      TakeEvents();
-    }
-  }
-}
-
-std::uint32_t WindowHost::Ticks() { return SystemTicks(); }
-
-console::TimeOfDay WindowHost::LocalTime() { return LocalTimeOfDay(); }
-
-void WindowHost::Exit(int status) {
-  if (screen_pending_ && renderer_ != nullptr) Present();
-  Close();
-  if (!failure_.empty()) std::fprintf(stderr, "quibel-tanvor: %s\n", failure_.c_str());
-  std::exit(status);
+  Present();
 }
 
 }  // namespace hosts::window

@@ -1,15 +1,25 @@
 // The real console: a full-screen SDL window with the PC's keyboard.
+//
+// The console runs on the program's own thread and never waits for the display: Show hands a
+// copy of the screen over at the display's refresh rate, and a display thread, the only one that
+// calls SDL, turns it into pixels, presents it and translates the keyboard. Input comes back
+// through a queue that WaitForInput reads.
 #pragma once
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "console/host.h"
+#include "console/screen.h"
 #include "hosts/window/keys.h"
 #include "hosts/window/viewport.h"
 
@@ -19,11 +29,15 @@ using Clock = std::chrono::steady_clock;
 
 // How presenting went, for the benchmark.
 struct PresentStats {
-  std::uint64_t presents = 0;
-  Clock::time_point first_present{};
-  Clock::duration longest_present{};  // one conversion, copy and present
-  Clock::duration total_present{};
-  Clock::duration longest_gap{};  // between the starts of two presents while drawing
+  std::string renderer;
+  std::uint64_t handed_over = 0;      // frames given to the display thread while drawing
+  std::uint64_t presents = 0;         // frames on the display
+  Clock::time_point first_present{};  // when the first frame was on the display
+  Clock::duration total_present{};    // conversion, upload and present, added up
+  Clock::duration longest_present{};
+  Clock::duration longest_handover{};  // the console's cost of one hand-over
+  Clock::duration longest_lag{};       // from a hand-over to its frame on the display
+  Clock::duration total_lag{};
 };
 
 class WindowHost : public console::Host {
@@ -37,28 +51,59 @@ class WindowHost : public console::Host {
   WindowHost& operator=(const WindowHost&) = delete;
   ~WindowHost() override;
 
-  console::HostAbilities Abilities() const override { return {true, graphics_texture_ != nullptr}; }
+  console::HostAbilities Abilities() const override { return {true, graphics_}; }
   void Show(const console::Screen& screen) override;
   bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
   std::uint32_t Ticks() override;
   console::TimeOfDay LocalTime() override;
   [[noreturn]] void Exit(int status) override;
 
-  const PresentStats& stats() const { return stats_; }
-  SDL_Window* window() const { return window_; }
+  PresentStats stats();
 
  private:
   WindowHost() = default;
-  bool Create(std::string& why_not);
-  void Close();
+  // The console's side.
+  void HandOver(const console::Screen& screen);
+  void Stop();
 
+  // The display thread's side.
+  void RunDisplay();
+  bool Create(std::string& why_not);
+  void Destroy();
+  void TakeFrame();
   void Present();
   bool DrawPicture(SDL_Texture* source, int width, int height);
-  void TakeEvents();
   void Handle(const SDL_Event& event);
   void ToggleFullScreen();
   void Failed(const char* what);
+  void Wake();
 
+  // Console thread only.
+  const console::Screen* screen_ = nullptr;
+  bool screen_pending_ = true;  // the screen has news the display thread has not been given
+  Clock::duration refresh_period_{};
+  Clock::time_point next_refresh_{};
+  bool graphics_ = false;
+  std::thread display_;
+
+  // Shared, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable input_arrived_;
+  std::condition_variable opened_;
+  std::deque<console::InputEvent> input_;
+  std::atomic<bool> has_input_{false};  // looked at without the lock on the common path
+  console::Screen handed_;              // the frame handed over, and when
+  Clock::time_point handed_at_{};
+  bool frame_waiting_ = false;
+  bool stopping_ = false;
+  std::atomic<bool> wake_pending_{false};
+  enum class Opening : std::uint8_t { kPending, kOpen, kFailed } opening_ = Opening::kPending;
+  std::string why_not_;
+  std::string failure_;  // SDL's reason, told once the display is given back
+  PresentStats stats_;
+
+  // Display thread only.
+  Uint32 wake_event_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* text_texture_ = nullptr;      // 640 x 400
@@ -66,17 +111,11 @@ class WindowHost : public console::Host {
   SDL_Texture* enlarged_ = nullptr;          // the whole-factor enlargement, smoothed from
   int enlarged_width_ = 0;
   int enlarged_height_ = 0;
-
-  const console::Screen* screen_ = nullptr;
-  bool screen_pending_ = true;  // the screen has news that is not on the display yet
-  Clock::duration refresh_period_{};
-  Clock::time_point next_refresh_{};
-
+  std::unique_ptr<console::Screen> shown_ = std::make_unique<console::Screen>();
+  Clock::time_point shown_handed_at_{};
+  bool lag_pending_ = false;
   InputTranslator translator_;
-  std::deque<console::InputEvent> input_;
-
-  std::string failure_;  // SDL's reason, told once the display is given back
-  PresentStats stats_;
+  std::deque<console::InputEvent> translated_;
 };
 
 }  // namespace hosts::window
