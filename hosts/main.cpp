@@ -1,5 +1,7 @@
 // The program: picks the best console this machine offers, then runs the demo on it.
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "console/keyboard.h"
 #include "demo/demo.h"
@@ -15,11 +17,17 @@ int main(int argc, char** argv) {
   static hosts::PlainHost plain;
   console::Host* host = &plain;
   static std::optional<hosts::TerminalHost> terminal;
-  static std::unique_ptr<hosts::window::WindowHost> window = hosts::window::WindowHost::Open();
+  std::string why_no_window;
+  static std::unique_ptr<hosts::window::WindowHost> window =
+      hosts::window::WindowHost::Open(&why_no_window);
   if (window) {
     host = window.get();
   } else if (hosts::TerminalHost::Suits(streams)) {
-    host = &terminal.emplace(streams);
+    // With no display named at all, there is no failure to tell.
+    const bool display_named =
+        std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    host = &terminal.emplace(streams,
+                             display_named ? "quibel-tanvor: no window: " + why_no_window : "");
   }
   console::StartConsole(*host, streams);
   demo::RunDemo();

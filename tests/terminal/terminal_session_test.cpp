@@ -55,7 +55,9 @@ class Session {
     char pattern[] = "/tmp/qt-terminal-XXXXXX";
     dir_ = mkdtemp(pattern);
     socket_ = (dir_ / "tmux").string();
-    const std::string setup = "cd " + dir_.string() + " && ulimit -c 0; ";
+    // No display: the terminal console is the one under test.
+    const std::string setup =
+        "cd " + dir_.string() + " && ulimit -c 0; unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; ";
     const std::string shell = interactive ? setup + "PS1='$ ' exec bash --norc --noprofile -i"
                                           : setup + "trap : INT; " + command + "; sleep 600";
     Tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
@@ -279,6 +281,28 @@ TEST(TerminalSessionTest, WithInputRedirectedThereIsNoPromptAndCtrlCStillStopsTh
   EXPECT_EQ(rows[7], Padded(25, "Q U I B E L     T A N V O R"));
   EXPECT_EQ(rows[12], kMessage);
   EXPECT_EQ(rows[14], "");
+}
+
+TEST(TerminalSessionTest, WhyNoWindowOpenedIsToldOnceTheTerminalIsGivenBack) {
+  // A display named but not there: a failure, told on standard error (the terminal here)
+  // below the prompt, where the terminal's cursor was given back.
+  Session failed(80, 25, Session::Command("DISPLAY=:93 "));
+  Session absent(80, 25);
+  for (Session* session : {&failed, &absent}) {
+    ASSERT_TRUE(session->WaitForText(kPrompt)) << session->Screen();
+  }
+  LetThePromptSettle();
+  for (Session* session : {&failed, &absent}) {
+    session->SendKeys("x");
+    ASSERT_TRUE(session->WaitForEnd());
+    EXPECT_EQ(session->Status(), "0\n");
+  }
+  const std::vector<std::string> rows = failed.Rows();
+  ASSERT_GE(rows.size(), 17u);
+  EXPECT_EQ(rows[14], kPrompt);
+  EXPECT_TRUE(rows[15].starts_with("quibel-tanvor: no window: ")) << failed.Screen();
+  EXPECT_EQ(rows[16], "");
+  EXPECT_EQ(absent.Rows()[15], "");
 }
 
 }  // namespace

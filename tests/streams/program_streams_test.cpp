@@ -1,0 +1,161 @@
+// The program run as a child process with its standard streams on real pipes, files, a
+// socket and devices, as a user or a script would run it without a terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "demo/demo.h"
+#include "tests/support/child_process.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_support::RunChild;
+
+// No window, no terminal: the title lines, the pause, the error and its location, no prompt.
+const std::string kPlainOutput =
+    std::string(demo::kTitleLine) + "\r\n" + std::string(demo::kCreditLine) + "\r\n" +
+    std::string(demo::kYearLine) + "\r\n" + "\r\nIllegal function call in EnterGraphicsScreen\r\n";
+
+// No display: the plain streams are the ones under test.
+class ProgramStreamsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+  }
+};
+
+struct Ending {
+  int status = -1;  // -1 when it did not exit
+  int signal = 0;
+};
+
+// Runs the program with the given descriptors as its standard input, output and error.
+Ending RunProgram(int input, int output, int error) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input, 0);
+  posix_spawn_file_actions_adddup2(&actions, output, 1);
+  posix_spawn_file_actions_adddup2(&actions, error, 2);
+  char* argv[] = {const_cast<char*>(QT_PROGRAM), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, QT_PROGRAM, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Ending ending;
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << QT_PROGRAM;
+    return ending;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) ending.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
+  return ending;
+}
+
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& content = "") {
+    char pattern[] = "/tmp/qt-stream-XXXXXX";
+    fd_ = mkstemp(pattern);
+    path_ = pattern;
+    EXPECT_EQ(write(fd_, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    lseek(fd_, 0, SEEK_SET);
+  }
+  ~TemporaryFile() {
+    close(fd_);
+    unlink(path_.c_str());
+  }
+  int fd() const { return fd_; }
+  std::string Content() const {
+    std::string text(65536, '\0');
+    const ssize_t got = pread(fd_, text.data(), text.size(), 0);
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return text;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+struct InputCase {
+  const char* name;
+  std::string input;
+};
+
+TEST_F(ProgramStreamsTest, ThroughPipesTheTitleAndTheErrorComeOutWithCrLfAndStatusZero) {
+  const InputCase cases[] = {
+      {"no input", ""},
+      {"some keys", "abc"},
+      {"escape", "\x1b"},
+      {"binary bytes", std::string("\0\xff\x1b\x80\r\n\x03\x1b[A", 11)},
+  };
+  for (const InputCase& test : cases) {
+    const testing_support::ChildResult result = RunChild({QT_PROGRAM}, test.input);
+    EXPECT_EQ(result.exit_status, 0) << test.name;
+    EXPECT_EQ(result.signal, 0) << test.name;
+    EXPECT_EQ(result.out, kPlainOutput) << test.name;
+    EXPECT_EQ(result.err, "") << test.name;
+  }
+}
+
+TEST_F(ProgramStreamsTest, ToAndFromRegularFilesAndDevicesItWritesTheSame) {
+  TemporaryFile keys("\x1b\x1b");
+  TemporaryFile error;
+  const int null_device = open("/dev/null", O_RDWR);
+  ASSERT_GE(null_device, 0);
+  for (const int input : {keys.fd(), null_device}) {
+    TemporaryFile output;
+    const Ending ending = RunProgram(input, output.fd(), error.fd());
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_EQ(output.Content(), kPlainOutput);
+  }
+  EXPECT_EQ(error.Content(), "");
+  // The null device and a full one count as the console: with no screen the text still goes
+  // there, and a full device ends nothing.
+  const int full_device = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full_device, 0);
+  for (const int output : {null_device, full_device}) {
+    const Ending ending = RunProgram(null_device, output, error.fd());
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_EQ(ending.signal, 0);
+  }
+  close(full_device);
+  close(null_device);
+}
+
+TEST_F(ProgramStreamsTest, AReaderThatHasGoneAwayChangesNothing) {
+  TemporaryFile error;
+  const int null_device = open("/dev/null", O_RDONLY);
+  ASSERT_GE(null_device, 0);
+
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  close(pipe_ends[0]);  // nobody will read
+  const Ending through_pipe = RunProgram(null_device, pipe_ends[1], error.fd());
+  close(pipe_ends[1]);
+  EXPECT_EQ(through_pipe.signal, 0);
+  EXPECT_EQ(through_pipe.status, 0);
+
+  // A socket counts as the console, yet a reader gone from it must not end the run either.
+  int socket_ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socket_ends), 0);
+  close(socket_ends[0]);
+  const Ending through_socket = RunProgram(null_device, socket_ends[1], error.fd());
+  close(socket_ends[1]);
+  EXPECT_EQ(through_socket.signal, 0);
+  EXPECT_EQ(through_socket.status, 0);
+
+  close(null_device);
+  EXPECT_EQ(error.Content(), "");
+}
+
+}  // namespace
