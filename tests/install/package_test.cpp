@@ -127,9 +127,16 @@ TEST(DebianPackage, BuildsInstallsRunsAndRemovesCleanly) {
     EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file;
   }
 
+  // The desktop entry's command is the installed program, found on the usual PATH.
+  const std::vector<std::string> no_display = {"PATH=/usr/local/bin:/usr/bin:/bin"};
+  const auto desktop = install_testing::ReadFile("/usr/share/applications/quibel-tanvor.desktop");
+  std::smatch exec;
+  ASSERT_TRUE(std::regex_search(desktop, exec, std::regex(R"(\nExec=(\S+))"))) << desktop;
+  const auto found = RunCommand({"/bin/sh", "-c", "command -v " + exec[1].str()}, &no_display);
+  EXPECT_EQ(found.out, "/usr/bin/quibel-tanvor\n");
+
   // The installed program, with plain streams (pipes) and no display: the title, then the error
   // ending of a console without graphics, status 0.
-  const std::vector<std::string> no_display = {"PATH=/usr/bin:/bin"};
   const auto run = RunCommand({"/usr/bin/quibel-tanvor"}, &no_display, "\x1b");
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out.rfind("Q U I B E L     T A N V O R\r\n", 0), 0u) << run.out;
