@@ -127,8 +127,8 @@ TEST(DebianPackage, BuildsInstallsRunsAndRemovesCleanly) {
     EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file;
   }
 
-  // The desktop entry's command is the installed program, found on the usual PATH.
-  const std::vector<std::string> no_display = {"PATH=/usr/local/bin:/usr/bin:/bin"};
+  // The desktop entry's command is the installed program, found on the PATH.
+  const std::vector<std::string> no_display = {"PATH=/usr/bin:/bin"};
   const auto desktop = install_testing::ReadFile("/usr/share/applications/quibel-tanvor.desktop");
   std::smatch exec;
   ASSERT_TRUE(std::regex_search(desktop, exec, std::regex(R"(\nExec=(\S+))"))) << desktop;
