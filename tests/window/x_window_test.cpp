@@ -1,0 +1,428 @@
+// The program in a real X server: Xvfb with openbox, driven by xdotool, seen through screenshots.
+// GoogleTest before Xlib, whose macros (None, Bool) would clash with its names.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts/window/font_glyphs.h"
+
+extern char** environ;
+
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kScreenWidth = 1400;
+constexpr int kScreenHeight = 960;
+// The 4:3 picture on that screen: 1280 x 960, 60 pixels of black bar either side, the graphics
+// screen's pixels exactly doubled.
+constexpr int kPictureLeft = 60;
+constexpr std::uint32_t kGrey = 0xAAAAAA;
+constexpr milliseconds kPatience{10000};
+
+struct Rgb {
+  int red, green, blue;
+};
+Rgb Split(std::uint32_t pixel) {
+  return {int(pixel >> 16 & 0xFF), int(pixel >> 8 & 0xFF), int(pixel & 0xFF)};
+}
+
+bool Eventually(const std::function<bool()>& condition, milliseconds patience = kPatience) {
+  const auto until = Clock::now() + patience;
+  while (Clock::now() < until) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return condition();
+}
+
+std::optional<pid_t> Spawn(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& extra_environment, int out_fd = -1) {
+  std::vector<std::string> environment(extra_environment);
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  std::vector<char*> args, envs;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& e : environment) envs.push_back(const_cast<char*>(e.c_str()));
+  args.push_back(nullptr);
+  envs.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // Standard output a character device, not a file or pipe: the text goes onto the screen.
+  if (out_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envs.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return std::nullopt;
+  return pid;
+}
+
+// The exit status once `pid` ends within `patience`; -1 if it ended otherwise, nullopt if not.
+std::optional<int> AwaitExit(pid_t pid, milliseconds patience = kPatience) {
+  int status = 0;
+  std::optional<int> result;
+  Eventually(
+      [&] {
+        const pid_t got = waitpid(pid, &status, WNOHANG);
+        if (got == pid) result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return got == pid;
+      },
+      patience);
+  return result;
+}
+
+class XWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int display_pipe[2];
+    ASSERT_EQ(pipe(display_pipe), 0);
+    const auto server =
+        Spawn({"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
+               std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
+               "-nolisten", "tcp", "-noreset"},
+              {});
+    close(display_pipe[1]);
+    if (!server) {
+      close(display_pipe[0]);
+      GTEST_SKIP() << "Xvfb cannot be started (not installed?)";
+    }
+    server_ = *server;
+    std::string number;
+    pollfd ready{display_pipe[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&ready, 1, 10000) == 1 && read(display_pipe[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    close(display_pipe[0]);
+    if (number.empty()) GTEST_SKIP() << "Xvfb did not start a display";
+    display_name_ = ":" + number;
+    display_ = XOpenDisplay(display_name_.c_str());
+    ASSERT_NE(display_, nullptr) << "cannot connect to " << display_name_;
+    const auto manager = Spawn({"openbox"}, {"DISPLAY=" + display_name_});
+    ASSERT_TRUE(manager) << "openbox cannot be started";
+    manager_ = *manager;
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    ASSERT_TRUE(Eventually([&] { return HasProperty(DefaultRootWindow(display_), check); }))
+        << "openbox did not take the screen";
+  }
+
+  void TearDown() override {
+    // Xlib ends the process when its server goes away under it.
+    if (display_ != nullptr) XCloseDisplay(display_);
+    display_ = nullptr;
+    for (const pid_t pid : {program_, manager_, server_}) {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  }
+
+  bool HasProperty(Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display_, window, property, 0, 1, False, AnyPropertyType,
+                                          &type, &format, &count, &after, &data) == Success &&
+                       type != None;
+    if (data != nullptr) XFree(data);
+    return found;
+  }
+
+  void StartProgram() {
+    const auto pid = Spawn({QT_PROGRAM}, {"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11"});
+    ASSERT_TRUE(pid);
+    program_ = *pid;
+  }
+
+  // Waits for the program's exit and gives its status.
+  std::optional<int> ProgramExit() {
+    const std::optional<int> status = AwaitExit(program_);
+    if (status) program_ = 0;
+    return status;
+  }
+
+  void Key(const std::string& keys) {
+    const auto pid = Spawn({"xdotool", "key", "--delay", "0", keys}, {"DISPLAY=" + display_name_});
+    ASSERT_TRUE(pid) << "xdotool cannot be started";
+    ASSERT_EQ(AwaitExit(*pid), 0) << "xdotool key " << keys;
+  }
+
+  // The program's own window (openbox puts a frame around it), or 0.
+  Window ProgramWindow() { return Find(DefaultRootWindow(display_)); }
+  Window Find(Window parent) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, parent, &root, &up, &children, &count) == 0) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+      char* name = nullptr;
+      if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
+        if (std::string(name) == "Quibel Tanvor") found = children[i];
+        XFree(name);
+      }
+      if (found == 0) found = Find(children[i]);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
+  std::pair<int, int> WindowSize(Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    return {attributes.width, attributes.height};
+  }
+
+  struct Screenshot {
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[y * kScreenWidth + x]; }
+    bool operator==(const Screenshot&) const = default;
+  };
+  Screenshot Shoot() {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, kScreenWidth,
+                              kScreenHeight, AllPlanes, ZPixmap);
+    Screenshot shot;
+    shot.pixels.resize(kScreenWidth * kScreenHeight);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x)
+        shot.pixels[y * kScreenWidth + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+    }
+    XDestroyImage(image);
+    return shot;
+  }
+
+  // Whether the graphics screen is up: a pixel in a colour no text shows.
+  static bool ShowsGraphics(const Screenshot& shot) {
+    for (const std::uint32_t pixel : shot.pixels) {
+      const Rgb rgb = Split(pixel);
+      if (rgb.red != rgb.green || rgb.green != rgb.blue) return true;
+    }
+    return false;
+  }
+
+  void StartDrawing() {
+    StartProgram();
+    ASSERT_TRUE(Eventually([&] { return ProgramWindow() != 0; })) << "no window";
+    Key("space");
+    ASSERT_TRUE(Eventually([&] { return ShowsGraphics(Shoot()); })) << "no graphics";
+  }
+
+  pid_t server_ = 0, manager_ = 0, program_ = 0;
+  std::string display_name_;
+  Display* display_ = nullptr;
+};
+
+// The text screen's cell (row, column from 1) on the 1280 x 960 picture: 16 x 38.4 pixels.
+struct CellBox {
+  int left, top, right, bottom;
+};
+CellBox TextCell(int row, int column) {
+  return {kPictureLeft + (column - 1) * 16, (row - 1) * 384 / 10, kPictureLeft + column * 16,
+          row * 384 / 10};
+}
+
+TEST_F(XWindowTest, TitleAtItsCellsGreyOnBlackThenAKeyBringsGraphicsAndEscapeEnds) {
+  StartProgram();
+  struct Line {
+    int row, column;
+    std::string text;
+  };
+  const std::vector<Line> title = {
+      {8, 26, "Q U I B E L     T A N V O R"}, {10, 34, "Varn Oskel"}, {11, 37, "1995"}};
+  ASSERT_TRUE(Eventually([&] {
+    const Screenshot shot = Shoot();
+    return shot.At(TextCell(8, 26).left + 4, TextCell(8, 26).top + 20) != 0 ||
+           std::count(shot.pixels.begin(), shot.pixels.end(), kGrey) > 1000;
+  })) << "no title";
+  std::this_thread::sleep_for(milliseconds(50));
+  const Clock::time_point title_seen = Clock::now();
+  const Screenshot shot = Shoot();
+  // Lit pixels are grey (their edges smoothed between rows), all inside the title's cells and at
+  // most one pixel beyond; every letter lights some at full grey.
+  std::vector<bool> allowed(shot.pixels.size(), false);
+  for (const Line& line : title) {
+    for (std::size_t i = 0; i < line.text.size(); ++i) {
+      const CellBox cell = TextCell(line.row, line.column + static_cast<int>(i));
+      int full = 0;
+      for (int y = cell.top - 1; y <= cell.bottom; ++y) {
+        for (int x = cell.left; x < cell.right; ++x) {
+          allowed[y * kScreenWidth + x] = true;
+          full += shot.At(x, y) == kGrey;
+        }
+      }
+      if (line.text[i] != ' ') {
+        EXPECT_GT(full, 10) << "'" << line.text[i] << "' not lit";
+      }
+    }
+  }
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const std::uint32_t pixel = shot.At(x, y);
+      const Rgb rgb = Split(pixel);
+      ASSERT_TRUE(rgb.red == rgb.green && rgb.green == rgb.blue && rgb.red <= 170)
+          << "not grey at " << x << "," << y;
+      ASSERT_TRUE(pixel == 0 || allowed[y * kScreenWidth + x]) << "lit at " << x << "," << y;
+    }
+  }
+
+  // The pause would last two seconds; a key ends it.
+  Key("space");
+  ASSERT_TRUE(Eventually([&] { return ShowsGraphics(Shoot()); }, milliseconds(3000)));
+  EXPECT_LT(Clock::now() - title_seen, milliseconds(1500)) << "the key did not end the pause";
+
+  // Exact palette colours in crisp 2 x 2 blocks, black bars beside them.
+  const Screenshot graphics = Shoot();
+  const std::vector<std::uint32_t> palette = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  for (int y = 0; y < kScreenHeight; y += 2) {
+    for (int x = 0; x < kScreenWidth; x += 2) {
+      const std::uint32_t pixel = graphics.At(x, y);
+      if (x < kPictureLeft || x >= kPictureLeft + 1280) {
+        ASSERT_EQ(pixel, 0u) << "bar at " << x << "," << y;
+        continue;
+      }
+      ASSERT_NE(std::find(palette.begin(), palette.end(), pixel), palette.end())
+          << std::hex << pixel << " at " << std::dec << x << "," << y;
+      ASSERT_TRUE(graphics.At(x + 1, y) == pixel && graphics.At(x, y + 1) == pixel &&
+                  graphics.At(x + 1, y + 1) == pixel)
+          << "uneven block at " << x << "," << y;
+    }
+  }
+
+  Key("Escape");
+  EXPECT_EQ(ProgramExit(), 0);
+  EXPECT_EQ(ProgramWindow(), 0u) << "the window is still there";
+}
+
+TEST_F(XWindowTest, CtrlBreakPrintsBreakAndThePromptInTheFontThenAKeyEnds) {
+  StartDrawing();
+  Key("ctrl+Pause");
+  // On the graphics screen the text grid's cells are 8 x 16, here 16 x 32.
+  const auto row_shows = [&](const Screenshot& shot, int row, const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto& glyph = hosts::window::kGlyphs[static_cast<unsigned char>(text[i])];
+      for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          const bool set = glyph[y / 2] & (0x80 >> (x / 2));
+          const int px = kPictureLeft + static_cast<int>(i) * 16 + x;
+          if (shot.At(px, (row - 1) * 32 + y) != (set ? kGrey : 0u)) return false;
+        }
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(Eventually([&] {
+    const Screenshot shot = Shoot();
+    return row_shows(shot, 1, "*Break*") && row_shows(shot, 2, "Hit any key to return to system");
+  })) << "no *Break* and prompt at the cursor";
+  // The drawing has stopped; a key after the prompt's short delay ends the run.
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_EQ(AwaitExit(program_, milliseconds(300)), std::nullopt) << "ended before the key";
+  Key("x");
+  EXPECT_EQ(ProgramExit(), 0);
+}
+
+TEST_F(XWindowTest, PauseHaltsTheDrawingUntilAKey) {
+  StartDrawing();
+  Key("Pause");
+  std::this_thread::sleep_for(milliseconds(300));
+  const Screenshot halted = Shoot();
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_TRUE(Shoot() == halted) << "still drawing";
+  Key("Shift_L");  // a modifier alone leaves the pause on
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(Shoot() == halted) << "Shift ended the pause";
+  Key("b");
+  EXPECT_TRUE(Eventually([&] { return !(Shoot() == halted); })) << "did not go on";
+  Key("Escape");
+  EXPECT_EQ(ProgramExit(), 0);
+}
+
+TEST_F(XWindowTest, AltEnterTogglesAResizableWindowThatComesBackAtItsSize) {
+  StartProgram();
+  Window window = 0;
+  ASSERT_TRUE(Eventually([&] {
+    window = ProgramWindow();
+    return window != 0 && WindowSize(window) == std::pair{kScreenWidth, kScreenHeight};
+  })) << "not full-screen at the desktop's size";
+  Key("alt+Return");
+  ASSERT_TRUE(Eventually([&] {
+    return WindowSize(window) != std::pair{kScreenWidth, kScreenHeight};
+  })) << "did not leave full-screen";
+  const auto pid = Spawn({"xdotool", "windowsize", std::to_string(window), "800", "700"},
+                         {"DISPLAY=" + display_name_});
+  ASSERT_TRUE(pid);
+  ASSERT_EQ(AwaitExit(*pid), 0);
+  ASSERT_TRUE(Eventually([&] {
+    return WindowSize(window) == std::pair{800, 700};
+  })) << "not resizable";
+  Key("alt+KP_Enter");
+  ASSERT_TRUE(Eventually([&] {
+    return WindowSize(window) == std::pair{kScreenWidth, kScreenHeight};
+  })) << "did not go back to full-screen";
+  Key("alt+Return");
+  EXPECT_TRUE(Eventually([&] {
+    return WindowSize(window) == std::pair{800, 700};
+  })) << "the window did not come back at its size";
+  Key("Escape");
+  EXPECT_EQ(ProgramExit(), 0);
+}
+
+enum class Ending { kCloseWindow, kTerminate, kInterrupt };
+
+class XWindowEndingTest : public XWindowTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(XWindowEndingTest, EndsWithStatusZero) {
+  StartDrawing();
+  const Window window = ProgramWindow();
+  switch (GetParam()) {
+    case Ending::kCloseWindow: {
+      XEvent close{};
+      close.xclient.type = ClientMessage;
+      close.xclient.window = window;
+      close.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+      close.xclient.format = 32;
+      close.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+      close.xclient.data.l[1] = CurrentTime;
+      XSendEvent(display_, window, False, NoEventMask, &close);
+      XFlush(display_);
+      break;
+    }
+    case Ending::kTerminate:
+      kill(program_, SIGTERM);
+      break;
+    case Ending::kInterrupt:
+      kill(program_, SIGINT);
+      break;
+  }
+  EXPECT_EQ(ProgramExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, XWindowEndingTest,
+                         ::testing::Values(Ending::kCloseWindow, Ending::kTerminate,
+                                           Ending::kInterrupt));
+
+}  // namespace
