@@ -305,4 +305,47 @@ TEST(TerminalSessionTest, WhyNoWindowOpenedIsToldOnceTheTerminalIsGivenBack) {
   EXPECT_EQ(absent.Rows()[15], "");
 }
 
+TEST(TerminalSessionTest, WithInputRedirectedTheTerminalsKeysStillEndTheTitlePause) {
+  // Two runs side by side, keys from a pipe that stays empty for a while: the one given a key
+  // during the title has ended while the other still sits out its two-second pause.
+  Session keyed(80, 25, Session::Command("sleep 4 | "));
+  Session waiting(80, 25, Session::Command("sleep 4 | "));
+  for (Session* session : {&keyed, &waiting}) ASSERT_TRUE(session->WaitForText("1995"));
+  const auto ended = [](Session& session) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(session.ProgramId()) + "/stat");
+    return stat.empty() || stat.find(") Z ") != std::string::npos;
+  };
+  keyed.SendKeys("x");
+  ASSERT_TRUE(keyed.WaitFor([&] { return ended(keyed); }));
+  EXPECT_FALSE(ended(waiting));
+  EXPECT_EQ(keyed.Rows()[12], kMessage);
+  EXPECT_EQ(keyed.Screen().find('x'), std::string::npos);
+  for (Session* session : {&keyed, &waiting}) {
+    ASSERT_TRUE(session->WaitForEnd());
+    EXPECT_EQ(session->Status(), "0\n");
+    EXPECT_EQ(session->ModesAfter(), session->ModesBefore());
+  }
+}
+
+TEST(TerminalSessionTest, AResizedTerminalIsDrawnAgainToItsNewSize) {
+  Session session(80, 25);
+  ASSERT_TRUE(session.WaitForText(kPrompt));
+  session.Tmux({"resize-window", "-x", "40", "-y", "10"});
+  ASSERT_TRUE(session.WaitFor([&] {
+    const std::vector<std::string> rows = session.Rows();
+    return rows.size() == 10 && rows[7] == Padded(25, "Q U I B E L");
+  })) << session.Screen();
+  session.Tmux({"resize-window", "-x", "80", "-y", "25"});
+  ASSERT_TRUE(session.WaitFor([&] {
+    const std::vector<std::string> rows = session.Rows();
+    return rows.size() == 25 && rows[7] == Padded(25, "Q U I B E L     T A N V O R") &&
+           rows[14] == kPrompt;
+  })) << session.Screen();
+  LetThePromptSettle();
+  session.SendKeys("x");
+  ASSERT_TRUE(session.WaitForEnd());
+  EXPECT_EQ(session.Status(), "0\n");
+  EXPECT_EQ(session.ModesAfter(), session.ModesBefore());
+}
+
 }  // namespace
