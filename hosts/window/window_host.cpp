@@ -134,6 +134,11 @@ void WindowHost::Exit(int status) {
 // The display thread closes the window and SDL.
 void WindowHost::Stop() {
   if (!display_.joinable()) return;
+  // Xlib ends the process from the display thread when the server goes away.
+  if (display_.get_id() == std::this_thread::get_id()) {
+    display_.detach();
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;

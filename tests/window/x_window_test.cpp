@@ -8,12 +8,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -54,8 +55,9 @@ bool Eventually(const std::function<bool()>& condition, milliseconds patience = 
   return condition();
 }
 
+// Starts `argv` with `extra_environment` added; it is killed if the test process dies first.
 std::optional<pid_t> Spawn(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& extra_environment, int out_fd = -1) {
+                           const std::vector<std::string>& extra_environment) {
   std::vector<std::string> environment(extra_environment);
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
   std::vector<char*> args, envs;
@@ -63,21 +65,33 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv,
   for (const auto& e : environment) envs.push_back(const_cast<char*>(e.c_str()));
   args.push_back(nullptr);
   envs.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  // Standard output a character device, not a file or pipe: the text goes onto the screen.
-  if (out_fd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  int failed[2];
+  if (pipe2(failed, O_CLOEXEC) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Standard output a character device, not a file or pipe: the text goes onto the screen.
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    execvpe(args[0], args.data(), envs.data());
+    const char byte = 1;
+    if (write(failed[1], &byte, 1) < 0) _exit(126);
+    _exit(127);
   }
-  pid_t pid = 0;
-  const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envs.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return std::nullopt;
+  close(failed[1]);
+  char byte = 0;
+  const bool exec_failed = pid < 0 || read(failed[0], &byte, 1) == 1;
+  close(failed[0]);
+  if (exec_failed) {
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return std::nullopt;
+  }
   return pid;
 }
+
+// Windows may vanish while the test looks at them: such errors are expected, not fatal.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // The exit status once `pid` ends within `patience`; -1 if it ended otherwise, nullopt if not.
 std::optional<int> AwaitExit(pid_t pid, milliseconds patience = kPatience) {
@@ -104,6 +118,7 @@ class XWindowTest : public ::testing::Test {
                "-nolisten", "tcp", "-noreset"},
               {});
     close(display_pipe[1]);
+    XSetErrorHandler(IgnoreXError);
     if (!server) {
       close(display_pipe[0]);
       GTEST_SKIP() << "Xvfb cannot be started (not installed?)";
@@ -213,6 +228,23 @@ class XWindowTest : public ::testing::Test {
     return shot;
   }
 
+  // Keeps what the screen showed, as a PPM image named after the test, for a failure's reader.
+  void Keep(const Screenshot& shot) {
+    const std::string name =
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".ppm";
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr) return;
+    std::fprintf(file, "P6 %d %d 255\n", kScreenWidth, kScreenHeight);
+    for (const std::uint32_t pixel : shot.pixels) {
+      const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),
+                                    static_cast<unsigned char>(pixel >> 8),
+                                    static_cast<unsigned char>(pixel)};
+      std::fwrite(rgb, 1, 3, file);
+    }
+    std::fclose(file);
+    ADD_FAILURE() << "the screen is in " << name;
+  }
+
   // Whether the graphics screen is up: a pixel in a colour no text shows.
   static bool ShowsGraphics(const Screenshot& shot) {
     for (const std::uint32_t pixel : shot.pixels) {
@@ -222,9 +254,17 @@ class XWindowTest : public ::testing::Test {
     return false;
   }
 
+  // Keys sent through xdotool go to the window with the input focus.
+  bool HasFocus() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus != 0 && focus == ProgramWindow();
+  }
+
   void StartDrawing() {
     StartProgram();
-    ASSERT_TRUE(Eventually([&] { return ProgramWindow() != 0; })) << "no window";
+    ASSERT_TRUE(Eventually([&] { return HasFocus(); })) << "no window with the focus";
     Key("space");
     ASSERT_TRUE(Eventually([&] { return ShowsGraphics(Shoot()); })) << "no graphics";
   }
@@ -288,6 +328,7 @@ TEST_F(XWindowTest, TitleAtItsCellsGreyOnBlackThenAKeyBringsGraphicsAndEscapeEnd
   }
 
   // The pause would last two seconds; a key ends it.
+  ASSERT_TRUE(Eventually([&] { return HasFocus(); })) << "no window with the focus";
   Key("space");
   ASSERT_TRUE(Eventually([&] { return ShowsGraphics(Shoot()); }, milliseconds(3000)));
   EXPECT_LT(Clock::now() - title_seen, milliseconds(1500)) << "the key did not end the pause";
@@ -334,10 +375,15 @@ TEST_F(XWindowTest, CtrlBreakPrintsBreakAndThePromptInTheFontThenAKeyEnds) {
     }
     return true;
   };
-  ASSERT_TRUE(Eventually([&] {
-    const Screenshot shot = Shoot();
-    return row_shows(shot, 1, "*Break*") && row_shows(shot, 2, "Hit any key to return to system");
-  })) << "no *Break* and prompt at the cursor";
+  Screenshot shot;
+  if (!Eventually([&] {
+        shot = Shoot();
+        return row_shows(shot, 1, "*Break*") &&
+               row_shows(shot, 2, "Hit any key to return to system");
+      })) {
+    Keep(shot);
+    FAIL() << "no *Break* and prompt at the cursor";
+  }
   // The drawing has stopped; a key after the prompt's short delay ends the run.
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_EQ(AwaitExit(program_, milliseconds(300)), std::nullopt) << "ended before the key";
@@ -348,12 +394,17 @@ TEST_F(XWindowTest, CtrlBreakPrintsBreakAndThePromptInTheFontThenAKeyEnds) {
 TEST_F(XWindowTest, PauseHaltsTheDrawingUntilAKey) {
   StartDrawing();
   Key("Pause");
-  std::this_thread::sleep_for(milliseconds(300));
-  const Screenshot halted = Shoot();
-  std::this_thread::sleep_for(milliseconds(500));
-  EXPECT_TRUE(Shoot() == halted) << "still drawing";
+  // Drawing changes the picture within any 300 ms; halted, it stands still.
+  Screenshot halted = Shoot();
+  ASSERT_TRUE(Eventually([&] {
+    std::this_thread::sleep_for(milliseconds(300));
+    Screenshot now = Shoot();
+    const bool still = now == halted;
+    halted = std::move(now);
+    return still;
+  })) << "still drawing";
   Key("Shift_L");  // a modifier alone leaves the pause on
-  std::this_thread::sleep_for(milliseconds(300));
+  std::this_thread::sleep_for(milliseconds(500));
   EXPECT_TRUE(Shoot() == halted) << "Shift ended the pause";
   Key("b");
   EXPECT_TRUE(Eventually([&] { return !(Shoot() == halted); })) << "did not go on";
@@ -368,6 +419,7 @@ TEST_F(XWindowTest, AltEnterTogglesAResizableWindowThatComesBackAtItsSize) {
     window = ProgramWindow();
     return window != 0 && WindowSize(window) == std::pair{kScreenWidth, kScreenHeight};
   })) << "not full-screen at the desktop's size";
+  ASSERT_TRUE(Eventually([&] { return HasFocus(); })) << "no window with the focus";
   Key("alt+Return");
   ASSERT_TRUE(Eventually([&] {
     return WindowSize(window) != std::pair{kScreenWidth, kScreenHeight};
