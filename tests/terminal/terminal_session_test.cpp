@@ -252,7 +252,7 @@ TEST(TerminalSessionTest, AStoppedRunGivesTheTerminalBackAndTakesItAgainWhenCont
   }));
   ASSERT_TRUE(session.WaitForText(kPrompt));
   EXPECT_EQ(session.Screen().find("Stopped"), std::string::npos);
-  // A key typed at once after fg can be lost while bash settles the terminal; give it a moment.
+  // The stop may have come before the prompt's short delay began; that delay runs now.
   LetThePromptSettle();
   session.SendKeys("x");
   ASSERT_TRUE(session.WaitForEnd()) << session.Screen();
