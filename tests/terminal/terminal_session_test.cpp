@@ -154,6 +154,10 @@ TEST(TerminalSessionTest, TitleThenErrorAndPromptThenAKeyEndsWithTheTerminalAsIt
   EXPECT_EQ(rows[14], kPrompt);
   for (const int blank : {0, 6, 8, 11, 13, 15, 24}) EXPECT_EQ(rows[blank], "") << blank;
   EXPECT_EQ(session.Query("#{cursor_flag} #{alternate_on}"), "0 0");
+  // Every cell grey on black: tmux names the colours once, at the first cell, and no others.
+  const std::string coloured = session.Tmux({"capture-pane", "-e", "-p"});
+  EXPECT_TRUE(coloured.starts_with("\x1b[37m\x1b[40m")) << coloured;
+  EXPECT_EQ(coloured.find('\x1b', 1 + coloured.find('\x1b', 1)), std::string::npos) << coloured;
   const std::string raw = session.ModesNow();
   for (const char* mode : {"-echo", "-icanon", "-isig", "-ixon", "-icrnl"}) {
     EXPECT_TRUE(HasWord(raw, mode)) << mode << " in " << raw;
