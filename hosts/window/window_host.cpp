@@ -240,9 +240,16 @@ bool WindowHost::Create(std::string& why_not) {
   }
   refresh_period_ =
       std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / refresh_hertz;
-  window_ = SDL_CreateWindow(
-      kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width, window_height,
-      SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Made for OpenGL from the start where it can be, so that SDL's usual renderer need not make
+  // the window again (a second window flashing up, and time lost at the start).
+  const Uint32 flags =
+      SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
+                             window_height, flags | SDL_WINDOW_OPENGL);
+  if (window_ == nullptr) {
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
+                               window_height, flags);
+  }
   if (window_ == nullptr) {
     why_not = SDL_GetError();
     return false;

@@ -242,7 +242,14 @@ class XWindowTest : public ::testing::Test {
       std::fwrite(rgb, 1, 3, file);
     }
     std::fclose(file);
-    ADD_FAILURE() << "the screen is in " << name;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    const int grab = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync,
+                                   GrabModeAsync, CurrentTime);
+    XUngrabKeyboard(display_, CurrentTime);
+    ADD_FAILURE() << "the screen is in " << name << "; focus " << focus << ", program window "
+                  << ProgramWindow() << ", keyboard grab answer " << grab;
   }
 
   // Whether the graphics screen is up: a pixel in a colour no text shows.
@@ -254,17 +261,22 @@ class XWindowTest : public ::testing::Test {
     return false;
   }
 
-  // Keys sent through xdotool go to the window with the input focus.
+  // Keys sent through xdotool go to the window with the input focus; for a moment after it has
+  // it, SDL may still miss them.
   bool HasFocus() {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
     return focus != 0 && focus == ProgramWindow();
   }
+  void AwaitKeyboard() {
+    ASSERT_TRUE(Eventually([&] { return HasFocus(); })) << "no window with the focus";
+    std::this_thread::sleep_for(milliseconds(400));
+  }
 
   void StartDrawing() {
     StartProgram();
-    ASSERT_TRUE(Eventually([&] { return HasFocus(); })) << "no window with the focus";
+    AwaitKeyboard();
     Key("space");
     ASSERT_TRUE(Eventually([&] { return ShowsGraphics(Shoot()); })) << "no graphics";
   }
@@ -328,7 +340,7 @@ TEST_F(XWindowTest, TitleAtItsCellsGreyOnBlackThenAKeyBringsGraphicsAndEscapeEnd
   }
 
   // The pause would last two seconds; a key ends it.
-  ASSERT_TRUE(Eventually([&] { return HasFocus(); })) << "no window with the focus";
+  AwaitKeyboard();
   Key("space");
   ASSERT_TRUE(Eventually([&] { return ShowsGraphics(Shoot()); }, milliseconds(3000)));
   EXPECT_LT(Clock::now() - title_seen, milliseconds(1500)) << "the key did not end the pause";
@@ -394,14 +406,16 @@ TEST_F(XWindowTest, CtrlBreakPrintsBreakAndThePromptInTheFontThenAKeyEnds) {
 TEST_F(XWindowTest, PauseHaltsTheDrawingUntilAKey) {
   StartDrawing();
   Key("Pause");
-  // Drawing changes the picture within any 300 ms; halted, it stands still.
+  // Drawing changes the picture many times a second; halted, it stands still. (A display
+  // slowed by a loaded machine may stand still for a moment, hence several looks.)
   Screenshot halted = Shoot();
+  int still = 0;
   ASSERT_TRUE(Eventually([&] {
-    std::this_thread::sleep_for(milliseconds(300));
+    std::this_thread::sleep_for(milliseconds(250));
     Screenshot now = Shoot();
-    const bool still = now == halted;
+    still = now == halted ? still + 1 : 0;
     halted = std::move(now);
-    return still;
+    return still == 4;
   })) << "still drawing";
   Key("Shift_L");  // a modifier alone leaves the pause on
   std::this_thread::sleep_for(milliseconds(500));
@@ -414,31 +428,31 @@ TEST_F(XWindowTest, PauseHaltsTheDrawingUntilAKey) {
 
 TEST_F(XWindowTest, AltEnterTogglesAResizableWindowThatComesBackAtItsSize) {
   StartProgram();
-  Window window = 0;
-  ASSERT_TRUE(Eventually([&] {
-    window = ProgramWindow();
-    return window != 0 && WindowSize(window) == std::pair{kScreenWidth, kScreenHeight};
-  })) << "not full-screen at the desktop's size";
-  ASSERT_TRUE(Eventually([&] { return HasFocus(); })) << "no window with the focus";
+  const auto size = [&] { return WindowSize(ProgramWindow()); };
+  const std::pair full{kScreenWidth, kScreenHeight};
+  ASSERT_TRUE(Eventually([&] { return size() == full; }))
+      << "not full-screen at the desktop's size";
+  AwaitKeyboard();
   Key("alt+Return");
   ASSERT_TRUE(Eventually([&] {
-    return WindowSize(window) != std::pair{kScreenWidth, kScreenHeight};
+    return size() != full && size() != std::pair{0, 0};
   })) << "did not leave full-screen";
-  const auto pid = Spawn({"xdotool", "windowsize", std::to_string(window), "800", "700"},
-                         {"DISPLAY=" + display_name_});
-  ASSERT_TRUE(pid);
-  ASSERT_EQ(AwaitExit(*pid), 0);
+  // The user drags the window to a new size (again, should the manager still be settling it).
   ASSERT_TRUE(Eventually([&] {
-    return WindowSize(window) == std::pair{800, 700};
-  })) << "not resizable";
+    if (size() == std::pair{800, 700}) return true;
+    XResizeWindow(display_, ProgramWindow(), 800, 700);
+    XFlush(display_);
+    std::this_thread::sleep_for(milliseconds(100));
+    return false;
+  })) << "not resizable: "
+      << size().first << " x " << size().second;
   Key("alt+KP_Enter");
-  ASSERT_TRUE(Eventually([&] {
-    return WindowSize(window) == std::pair{kScreenWidth, kScreenHeight};
-  })) << "did not go back to full-screen";
+  ASSERT_TRUE(Eventually([&] { return size() == full; })) << "did not go back to full-screen";
   Key("alt+Return");
   EXPECT_TRUE(Eventually([&] {
-    return WindowSize(window) == std::pair{800, 700};
-  })) << "the window did not come back at its size";
+    return size() == std::pair{800, 700};
+  })) << "the window did not come back at its size: "
+      << size().first << " x " << size().second;
   Key("Escape");
   EXPECT_EQ(ProgramExit(), 0);
 }

@@ -1,0 +1,41 @@
+#!/bin/sh
+# Measures the window under Xvfb with openbox, at a full-HD desktop: the figure rate beside the
+# render tool's, the display's lag, start-up to the title, processor time while waiting, Escape to
+# exit and memory. Prints figures; asserts nothing.
+#
+#   sh bench/window/run.sh [BUILD_DIR] [FIGURES] [WIDTHxHEIGHT]
+set -eu
+build="${1:-build}"
+figures="${2:-2000000}"
+size="${3:-1920x1080}"
+bench="$build/bench/window/quibel-tanvor-window-bench"
+program="$build/hosts/quibel-tanvor"
+render="$build/tools/render/quibel-tanvor-render"
+for file in "$bench" "$program" "$render"; do
+  [ -x "$file" ] || { echo "missing $file: build first" >&2; exit 1; }
+done
+
+number_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$number_file" 2>/dev/null &
+server=$!
+manager=""
+trap 'kill $manager $server 2>/dev/null; rm -f "$number_file"' EXIT INT TERM
+tries=0
+until [ -s "$number_file" ]; do
+  tries=$((tries + 1))
+  [ "$tries" -le 100 ] || { echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+DISPLAY=":$(cat "$number_file")"
+export DISPLAY
+openbox >/dev/null 2>&1 &
+manager=$!
+sleep 1
+
+echo "Xvfb $size, depth 24, openbox; $(nproc) processors"
+echo "render tool: $render --clock 12:00:00.50 --figures $figures"
+start=$(date +%s%N)
+"$render" --clock 12:00:00.50 --figures "$figures"
+end=$(date +%s%N)
+echo "  took $(( (end - start) / 1000000 )) ms"
+"$bench" "$program" "$figures"
