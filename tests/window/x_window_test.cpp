@@ -167,7 +167,12 @@ class XWindowTest : public ::testing::Test {
   }
 
   void StartProgram() {
-    const auto pid = Spawn({QT_PROGRAM}, {"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11"});
+    // In the sanitizers' build, the libraries SDL loads (D-Bus, Mesa) keep memory until the
+    // process ends, and SDL_Quit unloads them, which leaves such leaks past naming; the leak check
+    // would turn every ending's status into its own. The address and undefined-behaviour checks
+    // stay on.
+    const auto pid = Spawn({QT_PROGRAM}, {"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11",
+                                          "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_TRUE(pid);
     program_ = *pid;
   }
