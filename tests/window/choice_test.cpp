@@ -1,0 +1,49 @@
+// When the program takes the window: only when SDL finds a display that shows something.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "hosts/window/window_host.h"
+
+// In the sanitizers' build: the libraries SDL loads keep memory to the end, and SDL_Quit unloads
+// them, which leaves those leaks past naming. The address checks stay on.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace hosts::window {
+namespace {
+
+class WindowChoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // No display of any kind: SDL falls back on a driver that shows nothing.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+  }
+};
+
+TEST_F(WindowChoiceTest, WithoutADisplayThereIsNoWindow) {
+  std::string why_not;
+  EXPECT_EQ(WindowHost::Open(&why_not), nullptr);
+  // SDL 2.26 does not fail there: it quietly takes its off-screen driver, which is turned down.
+  EXPECT_NE(why_not.find("shows nothing"), std::string::npos) << why_not;
+}
+
+TEST_F(WindowChoiceTest, ADriverThatShowsNothingCountsWhenAskedForByName) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  std::string why_not;
+  std::unique_ptr<WindowHost> host = WindowHost::Open(&why_not);
+  ASSERT_NE(host, nullptr) << why_not;
+  EXPECT_TRUE(host->Abilities().text_screen);
+  EXPECT_TRUE(host->Abilities().graphics_screen);
+  // It takes the screen and keeps to its own clock.
+  console::Screen screen;
+  host->Show(screen);
+  console::InputEvent event;
+  EXPECT_FALSE(host->WaitForInput(event, console::Deadline::Now()));
+  EXPECT_FALSE(host->WaitForInput(event, console::Deadline::AtTick(host->Ticks() + 1)));
+}
+
+}  // namespace
+}  // namespace hosts::window
