@@ -127,6 +127,35 @@ std::string Parse(const std::vector<std::uint8_t>& bytes, Font& font) {
   return {};
 }
 
+// Our own glyphs for the block characters a font may lack: halves and the dark shade.
+bool BlockGlyph(char32_t character, std::uint8_t rows[kHeight]) {
+  for (int row = 0; row < kHeight; ++row) {
+    switch (character) {
+      case 0x2580:
+        rows[row] = row < kHeight / 2 ? 0xFF : 0x00;
+        break;  // upper half
+      case 0x2584:
+        rows[row] = row < kHeight / 2 ? 0x00 : 0xFF;
+        break;  // lower half
+      case 0x258C:
+        rows[row] = 0xF0;
+        break;  // left half
+      case 0x2590:
+        rows[row] = 0x0F;
+        break;  // right half
+      case 0x2593:
+        rows[row] = row % 2 ? 0xDD : 0x77;
+        break;  // dark shade
+      case 0x25AC:
+        rows[row] = row >= 9 && row <= 12 ? 0xFE : 0x00;
+        break;  // black rectangle
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,16 +178,19 @@ int main(int argc, char** argv) {
       << "inline constexpr std::array<std::array<std::uint8_t, 16>, 256> kGlyphs = {{\n";
   int missing = 0;
   for (int code = 0; code < 256; ++code) {
-    const auto found = font.glyph_of.find(hosts::window::kCodePage437[code]);
-    if (found == font.glyph_of.end()) ++missing;
-    out << "    {{";
-    for (int row = 0; row < kHeight; ++row) {
-      const int value =
-          found == font.glyph_of.end()
-              ? 0
-              : font.glyphs[static_cast<std::size_t>(found->second) * font.bytes_per_glyph + row];
-      out << (row ? ", " : "") << value;
+    const char32_t character = hosts::window::kCodePage437[code];
+    const auto found = font.glyph_of.find(character);
+    std::uint8_t rows[kHeight] = {};
+    if (found != font.glyph_of.end()) {
+      for (int row = 0; row < kHeight; ++row) {
+        rows[row] =
+            font.glyphs[static_cast<std::size_t>(found->second) * font.bytes_per_glyph + row];
+      }
+    } else if (!BlockGlyph(character, rows) && character != 0x20 && character != 0xA0) {
+      ++missing;
     }
+    out << "    {{";
+    for (int row = 0; row < kHeight; ++row) out << (row ? ", " : "") << int{rows[row]};
     out << "}},\n";
   }
   out << "}};\n\n}  // namespace hosts::window\n";
