@@ -221,7 +221,8 @@ int main(int argc, char** argv) {
         "round %d: render tool %.0f figures/s; window (%s renderer) %.0f figures/s = %.1f %% of "
         "it\n  %llu frames handed over (longest hand-over %.3f ms), %llu presented, present mean "
         "%.2f ms, longest %.2f ms; hand-over to on screen mean %.2f ms, longest %.2f ms\n  "
-        "start to first title frame %.1f ms; processor during the title pause %.2f %%\n",
+        "SDL started to the first title frame on screen %.1f ms; processor from the run's start to "
+        "the first batch (title frame and pause) %.2f %%\n",
         round, memory, stats.renderer.c_str(), window.figures_per_second,
         100.0 * window.figures_per_second / memory,
         static_cast<unsigned long long>(stats.handed_over), Milliseconds(stats.longest_handover),
