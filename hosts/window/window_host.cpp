@@ -214,6 +214,18 @@ bool WindowHost::Create(std::string& why_not) {
   // The figure cycle never waits for the display.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Left to itself, SDL tries every driver it has, and some complain on standard error (Wayland's
+  // library without XDG_RUNTIME_DIR) before SDL settles on one that shows nothing. Unless the user
+  // names drivers, only those the environment points at are tried: X11 or Wayland where their
+  // display is named, else the Linux console's KMS/DRM.
+  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+    std::string drivers;
+    if (SDL_getenv("DISPLAY") != nullptr) drivers += "x11,";
+    if (SDL_getenv("WAYLAND_DISPLAY") != nullptr) drivers += "wayland,";
+    if (drivers.empty()) drivers = "kmsdrm,";
+    drivers.pop_back();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why_not = SDL_GetError();
     return false;

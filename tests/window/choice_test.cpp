@@ -23,11 +23,15 @@ class WindowChoiceTest : public ::testing::Test {
   }
 };
 
-TEST_F(WindowChoiceTest, WithoutADisplayThereIsNoWindow) {
+TEST_F(WindowChoiceTest, WithoutADisplayThereIsNoWindowAndNothingSaid) {
   std::string why_not;
-  EXPECT_EQ(WindowHost::Open(&why_not), nullptr);
-  // SDL 2.26 does not fail there: it quietly takes its off-screen driver, which is turned down.
-  EXPECT_NE(why_not.find("shows nothing"), std::string::npos) << why_not;
+  ::testing::internal::CaptureStderr();
+  const std::unique_ptr<WindowHost> host = WindowHost::Open(&why_not);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(host, nullptr);
+  EXPECT_FALSE(why_not.empty());
+  // The console that takes over owns standard error.
+  EXPECT_EQ(said, "");
 }
 
 TEST_F(WindowChoiceTest, ADriverThatShowsNothingCountsWhenAskedForByName) {
