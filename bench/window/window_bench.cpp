@@ -230,6 +230,14 @@ int main(int argc, char** argv) {
         Milliseconds(stats.total_present) / presents, Milliseconds(stats.longest_present),
         Milliseconds(stats.total_lag) / presents, Milliseconds(stats.longest_lag),
         window.start_to_title_ms, window.title_pause_cpu_percent);
+    // A drawing waits at most one hand-over interval to be handed over, then its present.
+    const double interval_ms = 1000.0 * static_cast<double>(figures) / window.figures_per_second /
+                               static_cast<double>(std::max<std::uint64_t>(1, stats.handed_over));
+    std::printf(
+        "  drawing to screen: hand-over every %.2f ms, so at most %.2f ms plus the present (mean "
+        "%.2f ms, longest %.2f ms in all)\n",
+        interval_ms, interval_ms, interval_ms / 2 + Milliseconds(stats.total_lag) / presents,
+        interval_ms + Milliseconds(stats.longest_lag));
   }
   RunProgram(argv[1], nullptr);
   RunProgram(argv[1], "software");

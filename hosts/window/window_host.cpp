@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kTitle = "Quibel Tanvor";
 constexpr int kDefaultRefreshHertz = 60;
+constexpr int kHandOversPerRefresh = 2;
 // The resizable window starts at the largest whole multiple of 640 x 480 that leaves a margin.
 constexpr int kWindowShareOfDesktop = 90;  // percent
 constexpr int kEventBatch = 64;
@@ -74,8 +75,8 @@ void WindowHost::Show(const console::Screen& screen) {
   const Clock::time_point now = Clock::now();
   if (now < next_refresh_) return;
   // Keep to the display's cadence; after a long stop, start it again from now.
-  next_refresh_ += refresh_period_;
-  if (next_refresh_ <= now) next_refresh_ = now + refresh_period_;
+  next_refresh_ += hand_over_period_;
+  if (next_refresh_ <= now) next_refresh_ = now + hand_over_period_;
   HandOver(screen);
   const Clock::duration took = Clock::now() - now;
   std::lock_guard lock(mutex_);
@@ -250,8 +251,10 @@ bool WindowHost::Create(std::string& why_not) {
     window_width *= factor;
     window_height *= factor;
   }
-  refresh_period_ =
-      std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / refresh_hertz;
+  // Frames go over twice per refresh, so that a frame's conversion and present, done while the
+  // next half-refresh of drawing goes on, still lands within one refresh of the drawing.
+  hand_over_period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
+                      (kHandOversPerRefresh * refresh_hertz);
   // Made for OpenGL from the start where it can be, so that SDL's usual renderer need not make
   // the window again (a second window flashing up, and time lost at the start).
   const Uint32 flags =

@@ -81,7 +81,7 @@ class WindowHost : public console::Host {
   // Console thread only.
   const console::Screen* screen_ = nullptr;
   bool screen_pending_ = true;  // the screen has news the display thread has not been given
-  Clock::duration refresh_period_{};
+  Clock::duration hand_over_period_{};
   Clock::time_point next_refresh_{};
   bool graphics_ = false;
   std::thread display_;
