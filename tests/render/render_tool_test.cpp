@@ -3,6 +3,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -17,9 +18,11 @@ using testing_support::RunChild;
 
 namespace fs = std::filesystem;
 
-ChildResult Render(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), QT_RENDER_TOOL);
-  return RunChild(arguments);
+ChildResult Render(const std::vector<std::string>& arguments) {
+  static const std::string tool = QT_RENDER_TOOL;
+  std::vector<std::string> command{tool};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunChild(command);
 }
 
 class TemporaryFolder {
@@ -148,8 +151,9 @@ TEST(RenderToolTest, BadArgumentsAreNamedAndLeaveNoFile) {
     const ChildResult run = Render(bad.arguments);
     EXPECT_EQ(run.exit_status, 2) << bad.name;
     EXPECT_EQ(run.out, "") << bad.name;
-    const std::string first_line = run.err.substr(0, run.err.find('\n'));
-    EXPECT_NE(first_line.find(bad.complaint), std::string::npos) << bad.name << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << bad.name << ": " << run.err;
+    EXPECT_TRUE(run.err.ends_with("\n")) << bad.name;
+    EXPECT_NE(run.err.find(bad.complaint), std::string::npos) << bad.name << ": " << run.err;
     EXPECT_TRUE(folder.Empty()) << bad.name;
   }
 }

@@ -21,11 +21,7 @@ int Complain(const std::string& problem) {
 int main(int argc, char** argv) {
   const render::ParsedOptions parsed = render::ParseOptions(
       std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
-  if (!parsed.error.empty()) {
-    Complain(parsed.error);
-    std::fputs("Try 'quibel-tanvor-render --help'.\n", stderr);
-    return kBadArguments;
-  }
+  if (!parsed.error.empty()) return Complain(parsed.error);
   const render::Options& options = parsed.options;
   if (options.help) {
     std::fputs(render::kUsage.data(), stdout);
