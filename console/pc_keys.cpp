@@ -1,6 +1,7 @@
 #include "console/pc_keys.h"
 
 #include <array>
+#include <utility>
 
 namespace console {
 
@@ -155,6 +156,25 @@ constexpr bool InPcKeyOrder() {
 }
 static_assert(InPcKeyOrder(), "the key table must list every key in PcKey order");
 
+constexpr std::uint8_t kFirstPrintable = ' ';
+constexpr std::uint8_t kLastPrintable = '~';
+
+// The table read the other way: for each printable character, the first key that types it.
+constexpr std::array<std::optional<TypingKey>, kLastPrintable - kFirstPrintable + 1> MakeTyping() {
+  std::array<std::optional<TypingKey>, kLastPrintable - kFirstPrintable + 1> typing{};
+  for (const KeyRow& row : kKeyTable) {
+    for (const auto& [codes, shift] : {std::pair{row.plain, false}, std::pair{row.shift, true}}) {
+      const std::uint8_t character = codes.character;
+      if (character < kFirstPrintable || character > kLastPrintable) continue;
+      auto& entry = typing[character - kFirstPrintable];
+      if (!entry) entry = TypingKey{row.key, shift && codes != row.plain};
+    }
+  }
+  return typing;
+}
+
+constexpr auto kTyping = MakeTyping();
+
 }  // namespace
 
 KeyCodes PcKeyCodes(PcKey key, Modifiers modifiers) {
@@ -165,6 +185,11 @@ KeyCodes PcKeyCodes(PcKey key, Modifiers modifiers) {
   if (modifiers.control) return row.control;
   if (modifiers.shift) return row.shift;
   return row.plain;
+}
+
+std::optional<TypingKey> KeyTyping(std::uint8_t character) {
+  if (character < kFirstPrintable || character > kLastPrintable) return std::nullopt;
+  return kTyping[character - kFirstPrintable];
 }
 
 }  // namespace console

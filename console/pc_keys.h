@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace console {
 
@@ -38,6 +39,15 @@ struct KeyCodes {
 // keys without one, and {0, 0} where the combination gives nothing at all. Alt wins over Ctrl,
 // and Ctrl over Shift. Modifier and lock keys give {0, their scan code}.
 KeyCodes PcKeyCodes(PcKey key, Modifiers modifiers);
+
+struct TypingKey {
+  PcKey key;
+  bool shift;
+};
+
+// The key that types the printable ASCII `character` (space to tilde) on the US layout, and
+// whether Shift is held for it; the main keys rather than the keypad.
+std::optional<TypingKey> KeyTyping(std::uint8_t character);
 
 namespace scan {
 

@@ -14,54 +14,6 @@ constexpr char kEscapeByte = 0x1B;
 // "?" stands in for a character the PC's own character set may not have.
 constexpr std::uint8_t kUnknownCharacter = '?';
 
-struct LayoutKey {
-  PcKey key;
-  bool shift;
-};
-
-// The US layout: which key, with or without Shift, types each printable ASCII character.
-constexpr std::array<LayoutKey, 95> MakeUsLayout() {
-  std::array<LayoutKey, 95> layout{};
-  struct Row {
-    const char* plain;
-    const char* shifted;
-    std::array<PcKey, 13> keys;
-    int count;
-  };
-  const Row rows[] = {
-      {"`1234567890-=",
-       "~!@#$%^&*()_+",
-       {PcKey::kBackquote, PcKey::k1, PcKey::k2, PcKey::k3, PcKey::k4, PcKey::k5, PcKey::k6,
-        PcKey::k7, PcKey::k8, PcKey::k9, PcKey::k0, PcKey::kMinus, PcKey::kEquals},
-       13},
-      {"qwertyuiop[]\\",
-       "QWERTYUIOP{}|",
-       {PcKey::kQ, PcKey::kW, PcKey::kE, PcKey::kR, PcKey::kT, PcKey::kY, PcKey::kU, PcKey::kI,
-        PcKey::kO, PcKey::kP, PcKey::kLeftBracket, PcKey::kRightBracket, PcKey::kBackslash},
-       13},
-      {"asdfghjkl;'",
-       "ASDFGHJKL:\"",
-       {PcKey::kA, PcKey::kS, PcKey::kD, PcKey::kF, PcKey::kG, PcKey::kH, PcKey::kJ, PcKey::kK,
-        PcKey::kL, PcKey::kSemicolon, PcKey::kQuote},
-       11},
-      {"zxcvbnm,./",
-       "ZXCVBNM<>?",
-       {PcKey::kZ, PcKey::kX, PcKey::kC, PcKey::kV, PcKey::kB, PcKey::kN, PcKey::kM, PcKey::kComma,
-        PcKey::kPeriod, PcKey::kSlash},
-       10},
-      {" ", " ", {PcKey::kSpace}, 1},
-  };
-  for (const Row& row : rows) {
-    for (int i = 0; i < row.count; ++i) {
-      layout[row.plain[i] - ' '] = {row.keys[i], false};
-      layout[row.shifted[i] - ' '] = {row.keys[i], row.plain[i] != row.shifted[i]};
-    }
-  }
-  return layout;
-}
-
-constexpr std::array<LayoutKey, 95> kUsLayout = MakeUsLayout();
-
 TerminalKey Key(PcKey key, Modifiers modifiers = {}) { return {key, modifiers, 0}; }
 
 // A key sent as one byte below 128 (not Escape).
@@ -89,9 +41,9 @@ TerminalKey SingleByteKey(std::uint8_t byte, bool alt) {
   }
   if (byte < 0x20) {
     // Ctrl+A to Ctrl+Z, Ctrl+H and Ctrl+J included: those keys certainly send them.
-    return Key(kUsLayout['a' + byte - 1 - ' '].key, control);
+    return Key(console::KeyTyping('a' + byte - 1)->key, control);
   }
-  const LayoutKey typed = kUsLayout[byte - ' '];
+  const console::TypingKey typed = *console::KeyTyping(byte);
   TerminalKey key = Key(typed.key, {typed.shift, false, alt});
   // With Alt the PC gives no character; otherwise the character is the one the user typed.
   if (!alt) key.character = byte;

@@ -65,3 +65,31 @@ TEST(PcKeysTest, ModifierAndLockKeysTypeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PcKeysTest, EveryPrintableCharacterHasTheKeyThatTypesIt) {
+  for (int character = ' '; character <= '~'; ++character) {
+    const auto typing = console::KeyTyping(static_cast<std::uint8_t>(character));
+    ASSERT_TRUE(typing) << character;
+    const KeyCodes codes = PcKeyCodes(typing->key, {typing->shift, false, false});
+    EXPECT_EQ(codes.character, character) << static_cast<char>(character);
+  }
+  EXPECT_FALSE(console::KeyTyping('\t'));
+  EXPECT_FALSE(console::KeyTyping(0x7F));
+}
+
+TEST(PcKeysTest, TheMainKeysTypeRatherThanTheKeypad) {
+  const std::pair<char, console::TypingKey> cases[] = {
+      {'*', {PcKey::k8, true}},  {'/', {PcKey::kSlash, false}}, {'+', {PcKey::kEquals, true}},
+      {'5', {PcKey::k5, false}}, {' ', {PcKey::kSpace, false}}, {'A', {PcKey::kA, true}},
+  };
+  for (const auto& [character, key] : cases) {
+    const auto typing = console::KeyTyping(static_cast<std::uint8_t>(character));
+    ASSERT_TRUE(typing) << character;
+    EXPECT_EQ(typing->key, key.key) << character;
+    EXPECT_EQ(typing->shift, key.shift) << character;
+  }
+}
+
+}  // namespace
