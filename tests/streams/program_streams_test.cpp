@@ -2,18 +2,14 @@
 // socket and devices, as a user or a script would run it without a terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "demo/demo.h"
 #include "tests/support/child_process.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,25 +35,9 @@ struct Ending {
 
 // Runs the program with the given descriptors as its standard input, output and error.
 Ending RunProgram(int input, int output, int error) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input, 0);
-  posix_spawn_file_actions_adddup2(&actions, output, 1);
-  posix_spawn_file_actions_adddup2(&actions, error, 2);
-  char* argv[] = {const_cast<char*>(QT_PROGRAM), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, QT_PROGRAM, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Ending ending;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << QT_PROGRAM;
-    return ending;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) ending.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
-  return ending;
+  const testing_support::ChildResult run =
+      testing_support::RunChildOn({QT_PROGRAM}, input, output, error);
+  return {run.exit_status, run.signal};
 }
 
 class TemporaryFile {

@@ -16,4 +16,8 @@ struct ChildResult {
 // Runs `argv` with `input` on its standard input (a pipe) and its output and error collected.
 ChildResult RunChild(const std::vector<std::string>& argv, const std::string& input = "");
 
+// Runs `argv` with the given descriptors as its standard input, output and error, and waits
+// for it to end; `out` and `err` of the result stay empty.
+ChildResult RunChildOn(const std::vector<std::string>& argv, int input, int output, int error);
+
 }  // namespace testing_support
