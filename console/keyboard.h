@@ -1,4 +1,5 @@
-// The keyboard and its queue, the pause, the clock, the random numbers and the ways a run ends.
+// The keyboard and its queue, the pause, the clock, the random numbers and the ways a run ends:
+// the demo's second door into the console, beside screen.h.
 #pragma once
 
 #include <cstdint>
@@ -18,26 +19,14 @@ inline constexpr std::string_view kBreakMessage = "*Break*";
 inline constexpr std::string_view kIllegalFunctionCall = "Illegal function call";
 inline constexpr std::string_view kReturnPrompt = "Hit any key to return to system";
 
-// Standard input and output, and whether each is redirected away from the console.
-struct StandardStreams {
-  int input_fd = 0;
-  int output_fd = 1;
-  bool input_redirected = false;
-  bool output_redirected = false;
-
-  // The process's own streams, each redirected when it is a regular file or a pipe.
-  static StandardStreams OfProcess();
-};
-
-// Starts the console services on `host`, from the start-up state: text screen, empty queue,
-// generator at its initial state. Called once by the program, and before each case by tests.
-void StartConsole(Host& host, StandardStreams streams = {});
-
 std::string PollKey();
 void PauseSeconds(double seconds);
 float SecondsSinceMidnight();
 void SeedRandom(double value);
 float NextRandom();
+// The generator's 24-bit state, for tests and tools that start it somewhere known.
+std::uint32_t GeneratorState();
+void SetGeneratorState(std::uint32_t state);
 [[noreturn]] void EndProgram();
 
 // A run-time error: the message and where it happened, then the error ending.
@@ -57,8 +46,5 @@ inline void CheckBreakKeys() {
     detail::ServiceHost();
   }
 }
-
-// For hosts and tools: a key typed before the program started, as if already queued.
-void QueueKey(std::uint8_t character, std::uint8_t scan);
 
 }  // namespace console

@@ -4,13 +4,25 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/state.h"
+#include "console/keyboard.h"
+#include "console/keyboard_internal.h"
+#include "console/screen_internal.h"
+#include "console/session.h"
+#include "console/streams.h"
 
 namespace console {
 
-using detail::state;
+using detail::session;
 
 namespace {
+
+struct ScreenState {
+  Screen screen;
+  int foreground = kWhite;
+  DrawObserver* observer = nullptr;
+};
+
+ScreenState state;
 
 TextCell* Grid() {
   return state.screen.mode == ScreenMode::kText ? state.screen.text.data()
@@ -120,11 +132,10 @@ void DrawCirclePoints(int cx, int cy, int radius, std::uint8_t colour) {
 
 namespace detail {
 
-bool PrintsToOutput() { return state.output_redirected || !state.abilities.text_screen; }
-
 void Print(std::string_view text) {
-  if (PrintsToOutput()) {
-    WriteAll(state.output_fd, text);
+  // Without a text screen, text goes to standard output.
+  if (session.output_redirected || !session.abilities.text_screen) {
+    WriteAll(session.output_fd, text);
     return;
   }
   for (const char character : text) {
@@ -143,6 +154,17 @@ void Print(std::string_view text) {
 void ResetScreen() {
   state.screen = Screen{};
   state.foreground = kWhite;
+  state.observer = nullptr;
+}
+
+void ReturnToTextScreen() {
+  if (state.screen.mode == ScreenMode::kGraphics) {
+    state.screen.mode = ScreenMode::kText;
+    state.screen.text.fill(TextCell{});
+    state.screen.cursor_row = 1;
+    state.screen.cursor_column = 1;
+  }
+  state.screen.cursor_visible = true;
 }
 
 }  // namespace detail
@@ -174,7 +196,7 @@ void PrintLine(std::string_view text) {
 }
 
 void EnterGraphicsScreen() {
-  if (!state.abilities.graphics_screen) IllegalFunctionCall("EnterGraphicsScreen");
+  if (!session.abilities.graphics_screen) IllegalFunctionCall("EnterGraphicsScreen");
   state.screen.mode = ScreenMode::kGraphics;
   state.screen.pixels.fill(0);
   state.foreground = kWhite;

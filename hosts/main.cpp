@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "console/keyboard.h"
+#include "console/start.h"
 #include "demo/demo.h"
 #include "hosts/command_line.h"
 #include "hosts/plain/plain_host.h"

@@ -21,6 +21,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/start.h"
 #include "demo/demo.h"
 #include "hosts/memory/memory_host.h"
 #include "hosts/window/window_host.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "console/host.h"
-#include "console/keyboard.h"
+#include "console/start.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/vt_screen.h"
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "hosts/window/cp437.h"
+#include "hosts/picture/code_page.h"
 
 namespace hosts::window {
 
@@ -221,7 +221,7 @@ void InputTranslator::Text(const char* utf8, std::deque<InputEvent>& input) {
   if (!awaiting_text_ || input.empty()) return;
   const AwaitingText awaiting = *awaiting_text_;
   awaiting_text_.reset();
-  const std::uint8_t code = CodeFor(SingleCharacter(utf8));
+  const std::uint8_t code = picture::CodeFor(SingleCharacter(utf8));
   if (code == 0) return;
   // Right Alt typing the key's own character is Alt; typing another is the layout's AltGr.
   if (awaiting.alt_gr && code == awaiting.us_character) return;

@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "hosts/common/system_clock.h"
-#include "hosts/window/frame.h"
+#include "hosts/picture/frame.h"
+#include "hosts/picture/viewport.h"
 
 // For the sanitizers' leak check: the D-Bus library that SDL loads keeps some global memory
 // until the process ends, whatever SDL_Quit does; that is the library's, not a leak of ours.
@@ -282,8 +283,9 @@ bool WindowHost::Create(std::string& why_not) {
   }
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer_, &info) == 0) stats_.renderer = info.name;
-  text_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, kTextWidth, kTextHeight);
+  text_texture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                        picture::kTextWidth, picture::kTextHeight);
   if (text_texture_ == nullptr) {
     why_not = SDL_GetError();
     return false;
@@ -326,7 +328,7 @@ void WindowHost::Present() {
   const bool graphics =
       screen.mode == console::ScreenMode::kGraphics && graphics_texture_ != nullptr;
   SDL_Texture* source = graphics ? graphics_texture_ : text_texture_;
-  const int height = graphics ? console::kGraphicsHeight : kTextHeight;
+  const int height = graphics ? console::kGraphicsHeight : picture::kTextHeight;
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(source, nullptr, &pixels, &pitch) != 0) {
@@ -336,9 +338,9 @@ void WindowHost::Present() {
   auto* argb = static_cast<std::uint32_t*>(pixels);
   const int pitch_pixels = pitch / static_cast<int>(sizeof(std::uint32_t));
   if (graphics) {
-    ComposeGraphicsScreen(screen, argb, pitch_pixels);
+    picture::ComposeGraphicsScreen(screen, argb, pitch_pixels);
   } else {
-    ComposeTextScreen(screen, argb, pitch_pixels);
+    picture::ComposeTextScreen(screen, argb, pitch_pixels);
   }
   SDL_UnlockTexture(source);
   if (!DrawPicture(source, console::kGraphicsWidth, height)) return;
@@ -362,7 +364,8 @@ bool WindowHost::DrawPicture(SDL_Texture* source, int width, int height) {
     Failed("SDL_GetRendererOutputSize");
     return false;
   }
-  const Viewport viewport = FitPicture(output_width, output_height, width, height);
+  const picture::Viewport viewport =
+      picture::FitPicture(output_width, output_height, width, height);
   const SDL_Rect picture{viewport.picture.x, viewport.picture.y, viewport.picture.width,
                          viewport.picture.height};
   SDL_Texture* shown = source;

@@ -21,7 +21,6 @@
 #include "console/host.h"
 #include "console/screen.h"
 #include "hosts/window/keys.h"
-#include "hosts/window/viewport.h"
 
 namespace hosts::window {
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "console/pc_keys.h"
-#include "console/state.h"
 #include "tests/support/console_fixture.h"
 
 namespace {
@@ -231,20 +230,20 @@ TEST_F(ConsoleTest, SeedingMixesTheSeedsHighBitsIntoTheStateAndKeepsItsLowByte) 
       {0xFFFFFF, 1.0 + 0x1234p-32, 0x3FF1FF},  // 0x3FF00001_23400000: 0x3FF0 ^ 0x0001
   };
   for (const SeedCase& seed : cases) {
-    detail::state.random_state = seed.before;
+    SetGeneratorState(seed.before);
     SeedRandom(seed.seed);
-    EXPECT_EQ(detail::state.random_state, seed.after) << seed.seed;
+    EXPECT_EQ(GeneratorState(), seed.after) << seed.seed;
   }
 }
 
 TEST_F(ConsoleTest, TheGeneratorStepsItsStateAndNeverReachesOne) {
-  detail::state.random_state = 0;
+  SetGeneratorState(0);
   EXPECT_EQ(NextRandom(), 12820163.0f / 16777216.0f);
-  EXPECT_EQ(detail::state.random_state, 12820163u);
+  EXPECT_EQ(GeneratorState(), 12820163u);
   // The state before the largest result is the one that steps to 2^24 - 1.
   std::uint32_t before = 0;
   while (((before * 16598013u + 12820163u) & 0xFFFFFF) != 0xFFFFFF) ++before;
-  detail::state.random_state = before;
+  SetGeneratorState(before);
   const float largest = NextRandom();
   EXPECT_LT(largest, 1.0f);
   EXPECT_EQ(largest, 1.0f - 0x1p-24f);
@@ -255,7 +254,7 @@ TEST_F(ConsoleTest, StartingAgainGivesTheStartUpState) {
   QueueKey('a', 30);
   EnterGraphicsScreen();
   Start();
-  EXPECT_EQ(detail::state.random_state, kInitialRandomState);
+  EXPECT_EQ(GeneratorState(), kInitialRandomState);
   EXPECT_EQ(PollKey(), "");
   EXPECT_EQ(screen().mode, ScreenMode::kText);
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "console/pc_keys.h"
-#include "console/state.h"
 #include "tests/support/console_fixture.h"
 
 namespace {
@@ -245,7 +244,7 @@ TEST_F(DemoTest, FiguresKeepToTheirBoundsAndColours) {
 template <typename Wanted>
 void DrawRectangleWhere(Wanted wanted) {
   for (std::uint32_t state = 0; state < (1u << 24); ++state) {
-    detail::state.random_state = state;
+    SetGeneratorState(state);
     ClearScreen();
     demo::DrawRectangleFigure();
     if (wanted()) return;

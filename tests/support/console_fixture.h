@@ -9,6 +9,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/start.h"
 #include "hosts/memory/memory_host.h"
 
 namespace testing_support {

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/window/font_glyphs.h"
+#include "hosts/picture/font_glyphs.h"
 
 extern char** environ;
 
@@ -381,7 +381,7 @@ TEST_F(XWindowTest, CtrlBreakPrintsBreakAndThePromptInTheFontThenAKeyEnds) {
   // On the graphics screen the text grid's cells are 8 x 16, here 16 x 32.
   const auto row_shows = [&](const Screenshot& shot, int row, const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto& glyph = hosts::window::kGlyphs[static_cast<unsigned char>(text[i])];
+      const auto& glyph = hosts::picture::kGlyphs[static_cast<unsigned char>(text[i])];
       for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 16; ++x) {
           const bool set = glyph[y / 2] & (0x80 >> (x / 2));

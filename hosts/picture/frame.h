@@ -6,7 +6,7 @@
 
 #include "console/screen.h"
 
-namespace hosts::window {
+namespace hosts::picture {
 
 // The text screen fills 640 x 400 pixels: 80 x 25 cells of 8 x 16.
 inline constexpr int kCellWidth = 8;
@@ -32,4 +32,4 @@ void ComposeTextScreen(const console::Screen& screen, std::uint32_t* pixels, int
 // The graphics screen, 640 x 480, with the text printed on it drawn over the pixels.
 void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch);
 
-}  // namespace hosts::window
+}  // namespace hosts::picture

@@ -1,8 +1,8 @@
-#include "hosts/window/frame.h"
+#include "hosts/picture/frame.h"
 
-#include "hosts/window/font_glyphs.h"
+#include "hosts/picture/font_glyphs.h"
 
-namespace hosts::window {
+namespace hosts::picture {
 
 namespace {
 
@@ -58,4 +58,4 @@ void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels,
   }
 }
 
-}  // namespace hosts::window
+}  // namespace hosts::picture

@@ -1,10 +1,10 @@
-#include "hosts/window/viewport.h"
+#include "hosts/picture/viewport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-namespace hosts::window {
+namespace hosts::picture {
 namespace {
 
 struct FitCase {
@@ -77,4 +77,4 @@ TEST(FitPicture, StaysInsideTheOutputCentredAnd4By3ForEverySize) {
 }
 
 }  // namespace
-}  // namespace hosts::window
+}  // namespace hosts::picture

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/window/cp437.h"
+#include "hosts/picture/code_page.h"
 
 namespace {
 
@@ -174,11 +174,11 @@ int main(int argc, char** argv) {
   out << "// Generated at build time from " << argv[1] << ".\n"
       << "// The glyph of each PC character code: 16 rows, the leftmost pixel in the top bit.\n"
       << "#pragma once\n\n#include <array>\n#include <cstdint>\n\n"
-      << "namespace hosts::window {\n\n"
+      << "namespace hosts::picture {\n\n"
       << "inline constexpr std::array<std::array<std::uint8_t, 16>, 256> kGlyphs = {{\n";
   int missing = 0;
   for (int code = 0; code < 256; ++code) {
-    const char32_t character = hosts::window::kCodePage437[code];
+    const char32_t character = hosts::picture::kCodePage437[code];
     const auto found = font.glyph_of.find(character);
     std::uint8_t rows[kHeight] = {};
     if (found != font.glyph_of.end()) {
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     for (int row = 0; row < kHeight; ++row) out << (row ? ", " : "") << int{rows[row]};
     out << "}},\n";
   }
-  out << "}};\n\n}  // namespace hosts::window\n";
+  out << "}};\n\n}  // namespace hosts::picture\n";
   if (missing > 0)
     std::fprintf(stderr, "psf_to_glyphs: %d codes have no glyph and show blank\n", missing);
   return out ? 0 : 1;

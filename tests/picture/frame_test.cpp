@@ -1,12 +1,12 @@
-#include "hosts/window/frame.h"
+#include "hosts/picture/frame.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "hosts/window/font_glyphs.h"
+#include "hosts/picture/font_glyphs.h"
 
-namespace hosts::window {
+namespace hosts::picture {
 namespace {
 
 constexpr std::uint32_t kBlack = 0xFF000000;
@@ -117,4 +117,4 @@ TEST_F(FrameTest, TextOnTheGraphicsScreenCoversOnlyItsCells) {
 }
 
 }  // namespace
-}  // namespace hosts::window
+}  // namespace hosts::picture

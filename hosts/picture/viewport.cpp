@@ -1,8 +1,8 @@
-#include "hosts/window/viewport.h"
+#include "hosts/picture/viewport.h"
 
 #include <algorithm>
 
-namespace hosts::window {
+namespace hosts::picture {
 
 Viewport FitPicture(int output_width, int output_height, int source_width, int source_height) {
   Viewport viewport;
@@ -25,4 +25,4 @@ Viewport FitPicture(int output_width, int output_height, int source_width, int s
   return viewport;
 }
 
-}  // namespace hosts::window
+}  // namespace hosts::picture

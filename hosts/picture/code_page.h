@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace hosts::window {
+namespace hosts::picture {
 
 inline constexpr std::array<char32_t, 256> kCodePage437 = {
     // 0x00: control codes show as symbols on the screen.
@@ -54,4 +54,4 @@ constexpr std::uint8_t CodeFor(char32_t character) {
   return 0;
 }
 
-}  // namespace hosts::window
+}  // namespace hosts::picture

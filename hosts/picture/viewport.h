@@ -1,7 +1,7 @@
-// Where the 4:3 picture goes in the window, and how it is scaled there.
+// Where the 4:3 picture goes in an output (a window, a page), and how it is scaled there.
 #pragma once
 
-namespace hosts::window {
+namespace hosts::picture {
 
 struct Rect {
   int x = 0;
@@ -35,4 +35,4 @@ struct Viewport {
 // output (a minimised window) gives an empty picture.
 Viewport FitPicture(int output_width, int output_height, int source_width, int source_height);
 
-}  // namespace hosts::window
+}  // namespace hosts::picture

@@ -1,0 +1,33 @@
+#include <bit>
+
+#include "console/keyboard.h"
+
+namespace console {
+
+namespace {
+
+constexpr std::uint32_t kRandomMultiplier = 16598013;
+constexpr std::uint32_t kRandomIncrement = 12820163;
+constexpr std::uint32_t kRandomMask = 0xFFFFFF;
+constexpr float kRandomScale = 16777216.0f;  // 2^24
+
+std::uint32_t random_state = kInitialRandomState;
+
+}  // namespace
+
+void SeedRandom(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto mixed = static_cast<std::uint32_t>(((bits >> 32) ^ (bits >> 48)) & 0xFFFF);
+  random_state = (random_state & 0xFF) | (mixed << 8);
+}
+
+float NextRandom() {
+  random_state = (random_state * kRandomMultiplier + kRandomIncrement) & kRandomMask;
+  return static_cast<float>(random_state) / kRandomScale;
+}
+
+std::uint32_t GeneratorState() { return random_state; }
+
+void SetGeneratorState(std::uint32_t state) { random_state = state & kRandomMask; }
+
+}  // namespace console

@@ -1,0 +1,35 @@
+# Fails when a source file under FOLDER includes a header outside what that folder may use.
+#   cmake -DFOLDER=dir -DALLOWED_LOCAL=regex [-DSTANDARD_ONLY=ON] [-DFORBIDDEN=regex] -P check_includes.cmake
+# ALLOWED_LOCAL: the project headers ("...") the folder may include. STANDARD_ONLY: system
+# headers (<...>) must be the C++ standard library's, which have neither an extension nor a path,
+# so that no POSIX, SDL or other platform header can slip in. FORBIDDEN: system headers never
+# allowed.
+file(GLOB_RECURSE sources "${FOLDER}/*.h" "${FOLDER}/*.cpp")
+if(NOT sources)
+  message(FATAL_ERROR "no sources under ${FOLDER}")
+endif()
+set(problems "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS includes)
+    if(line MATCHES "\"([^\"]+)\"")
+      if(NOT CMAKE_MATCH_1 MATCHES "${ALLOWED_LOCAL}")
+        string(APPEND problems "\n  ${source}: ${line}")
+      endif()
+    elseif(line MATCHES "<([^>]+)>")
+      set(header "${CMAKE_MATCH_1}")
+      if(STANDARD_ONLY AND header MATCHES "[./]")
+        string(APPEND problems "\n  ${source}: ${line}")
+      elseif(DEFINED FORBIDDEN AND header MATCHES "${FORBIDDEN}")
+        string(APPEND problems "\n  ${source}: ${line}")
+      endif()
+    else()
+      string(APPEND problems "\n  ${source}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "includes that ${FOLDER} may not have:${problems}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} files under ${FOLDER} include only what they may")
