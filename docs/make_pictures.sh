@@ -5,6 +5,7 @@
 # Usage: sh docs/make_pictures.sh [BUILD_FOLDER]
 set -eu
 cd "$(dirname "$0")/.."
+sh scripts/setup.sh docs
 build="${1:-build-docs}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
 cmake --build "$build" --parallel "$(nproc)" --target quibel-tanvor quibel-tanvor-render

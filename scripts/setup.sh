@@ -1,9 +1,11 @@
 #!/bin/sh
-# Installs the Debian packages that are missing: those to build, and with "test" those to test.
+# Installs the Debian packages that are missing: those to build, and with "test" those to test or
+# with "docs" those to draw the README's pictures.
 set -eu
 cd "$(dirname "$0")/.."
 lists="scripts/packages-build.txt"
 [ "${1:-}" = test ] && lists="$lists scripts/packages-test.txt"
+[ "${1:-}" = docs ] && lists="$lists scripts/packages-docs.txt"
 missing=""
 for package in $(grep -h -v '^#' $lists); do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then

@@ -6,20 +6,26 @@ namespace hosts::picture {
 
 namespace {
 
-// The cursor is an underline on the cell's two rows above the bottom one, as the PC draws it.
+// The cursor is an underline across the whole cell on its two rows above the bottom one, as the
+// VGA draws it in text mode.
 constexpr int kCursorFirstRow = 13;
 constexpr int kCursorLastRow = 14;
 
-void DrawCell(console::TextCell cell, std::uint32_t* origin, int pitch, bool with_cursor) {
+// A cell of `cell_width` (8, or 9 on the text screen) at `origin`.
+void DrawCell(console::TextCell cell, int cell_width, std::uint32_t* origin, int pitch,
+              bool with_cursor) {
   const std::uint32_t foreground = kPaletteArgb[cell.attribute & 0x0F];
   const std::uint32_t background = kPaletteArgb[(cell.attribute >> 4) & 0x07];
   const auto& glyph = kGlyphs[cell.character];
+  const bool extends = ExtendsIntoNinthColumn(cell.character);
   for (int row = 0; row < kCellHeight; ++row) {
     const bool cursor_row = with_cursor && row >= kCursorFirstRow && row <= kCursorLastRow;
-    const unsigned bits = cursor_row ? 0xFFu : glyph[row];
+    // The first column in bit 8, the eighth in bit 1 and the ninth in bit 0.
+    unsigned bits = cursor_row ? 0x1FFu : unsigned{glyph[row]} << 1;
+    if (extends) bits |= (bits >> 1) & 1u;
     std::uint32_t* pixel = origin + row * pitch;
-    for (int column = 0; column < kCellWidth; ++column) {
-      pixel[column] = (bits & (0x80u >> column)) ? foreground : background;
+    for (int column = 0; column < cell_width; ++column) {
+      pixel[column] = (bits & (0x100u >> column)) ? foreground : background;
     }
   }
 }
@@ -33,7 +39,8 @@ void ComposeTextScreen(const console::Screen& screen, std::uint32_t* pixels, int
   for (int row = 0; row < console::kTextRows; ++row) {
     for (int column = 0; column < console::kTextColumns; ++column) {
       const int index = row * console::kTextColumns + column;
-      DrawCell(screen.text[index], pixels + row * kCellHeight * pitch + column * kCellWidth, pitch,
+      DrawCell(screen.text[index], kTextCellWidth,
+               pixels + row * kCellHeight * pitch + column * kTextCellWidth, pitch,
                index == cursor);
     }
   }
@@ -53,7 +60,8 @@ void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels,
           cell.attribute == console::kNoText.attribute) {
         continue;
       }
-      DrawCell(cell, pixels + row * kCellHeight * pitch + column * kCellWidth, pitch, false);
+      DrawCell(cell, kGraphicsCellWidth,
+               pixels + row * kCellHeight * pitch + column * kGraphicsCellWidth, pitch, false);
     }
   }
 }

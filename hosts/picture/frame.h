@@ -8,11 +8,20 @@
 
 namespace hosts::picture {
 
-// The text screen fills 640 x 400 pixels: 80 x 25 cells of 8 x 16.
-inline constexpr int kCellWidth = 8;
+// Glyphs are 8 x 16. The text screen gives each a cell of 9 x 16, as the VGA's text mode does,
+// and so fills 720 x 400 pixels; the graphics screen's text grid has cells of 8 x 16.
+inline constexpr int kGlyphWidth = 8;
 inline constexpr int kCellHeight = 16;
-inline constexpr int kTextWidth = console::kTextColumns * kCellWidth;
+inline constexpr int kTextCellWidth = 9;
+inline constexpr int kGraphicsCellWidth = kGlyphWidth;
+inline constexpr int kTextWidth = console::kTextColumns * kTextCellWidth;
 inline constexpr int kTextHeight = console::kTextRows * kCellHeight;
+
+// In a text cell's ninth column, the line-drawing characters C0h to DFh repeat their eighth, so
+// that their lines join the next cell's; every other character leaves it blank.
+constexpr bool ExtendsIntoNinthColumn(std::uint8_t character) {
+  return character >= 0xC0 && character <= 0xDF;
+}
 
 constexpr std::uint32_t Argb(console::Rgb6 colour) {
   return 0xFF000000u | std::uint32_t{console::EightBitLevel(colour.red)} << 16 |
@@ -26,7 +35,7 @@ inline constexpr std::array<std::uint32_t, 16> kPaletteArgb = [] {
   return argb;
 }();
 
-// The text screen, 640 x 400, into `pixels` rows `pitch` pixels apart.
+// The text screen, 720 x 400, into `pixels` rows `pitch` pixels apart.
 void ComposeTextScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch);
 
 // The graphics screen, 640 x 480, with the text printed on it drawn over the pixels.

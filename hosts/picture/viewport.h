@@ -31,8 +31,9 @@ struct Viewport {
 };
 
 // For an output of the given size in pixels (the drawable's, on high-DPI screens) and a source
-// image that fills the picture, as the text screen's 640 x 400 fills a 4:3 monitor. An empty
-// output (a minimised window) gives an empty picture.
+// image that fills the picture, as the text screen's 720 x 400 and the graphics screen's
+// 640 x 480 each fill a 4:3 monitor: the picture is the same for both, only the whole factors
+// differ. An empty output (a minimised window) gives an empty picture.
 Viewport FitPicture(int output_width, int output_height, int source_width, int source_height);
 
 }  // namespace hosts::picture

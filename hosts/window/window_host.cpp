@@ -328,6 +328,7 @@ void WindowHost::Present() {
   const bool graphics =
       screen.mode == console::ScreenMode::kGraphics && graphics_texture_ != nullptr;
   SDL_Texture* source = graphics ? graphics_texture_ : text_texture_;
+  const int width = graphics ? console::kGraphicsWidth : picture::kTextWidth;
   const int height = graphics ? console::kGraphicsHeight : picture::kTextHeight;
   void* pixels = nullptr;
   int pitch = 0;
@@ -343,7 +344,7 @@ void WindowHost::Present() {
     picture::ComposeTextScreen(screen, argb, pitch_pixels);
   }
   SDL_UnlockTexture(source);
-  if (!DrawPicture(source, console::kGraphicsWidth, height)) return;
+  if (!DrawPicture(source, width, height)) return;
   SDL_RenderPresent(renderer_);
   const Clock::time_point end = Clock::now();
   std::lock_guard lock(mutex_);

@@ -105,7 +105,7 @@ class WindowHost : public console::Host {
   Uint32 wake_event_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* text_texture_ = nullptr;      // 640 x 400
+  SDL_Texture* text_texture_ = nullptr;      // 720 x 400
   SDL_Texture* graphics_texture_ = nullptr;  // 640 x 480; none when graphics cannot be shown
   SDL_Texture* enlarged_ = nullptr;          // the whole-factor enlargement, smoothed from
   int enlarged_width_ = 0;

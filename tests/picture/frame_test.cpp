@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
+#include "console/start.h"
+#include "demo/demo.h"
+#include "hosts/memory/memory_host.h"
 #include "hosts/picture/font_glyphs.h"
 
 namespace hosts::picture {
@@ -14,27 +18,34 @@ constexpr std::uint32_t kGrey = 0xFFAAAAAA;
 
 class FrameTest : public ::testing::Test {
  protected:
-  // Wider than the picture, so that a composer ignoring the pitch would be caught.
-  static constexpr int kPitch = 700;
+  // Wider than either picture, so that a composer ignoring the pitch would be caught.
+  static constexpr int kPitch = 760;
   std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(kPitch * 480, 0x12345678);
   console::Screen screen_;
 
   std::uint32_t At(int x, int y) const { return pixels_[y * kPitch + x]; }
 
-  // Whether the cell at `row`, `column` (from 1) shows `character` in `colour` on black.
-  ::testing::AssertionResult CellShows(int row, int column, unsigned char character,
-                                       std::uint32_t colour = kGrey) const {
+  // Whether the `width` x 16 block at `left`, `top` shows `character` in `colour` on black: the
+  // glyph's 8 columns, then on a text cell the ninth column as the VGA draws it.
+  ::testing::AssertionResult BlockShows(int left, int top, int width, unsigned char character,
+                                        std::uint32_t colour = kGrey) const {
     for (int y = 0; y < kCellHeight; ++y) {
-      for (int x = 0; x < kCellWidth; ++x) {
-        const bool set = (kGlyphs[character][y] & (0x80 >> x)) != 0;
-        const std::uint32_t seen = At((column - 1) * kCellWidth + x, (row - 1) * kCellHeight + y);
+      for (int x = 0; x < width; ++x) {
+        const int dot = x < kGlyphWidth ? x : kGlyphWidth - 1;
+        const bool set = (x < kGlyphWidth || (character >= 0xC0 && character <= 0xDF)) &&
+                         (kGlyphs[character][y] & (0x80 >> dot)) != 0;
+        const std::uint32_t seen = At(left + x, top + y);
         if (seen != (set ? colour : kBlack)) {
-          return ::testing::AssertionFailure() << "cell " << row << "," << column << " pixel " << x
-                                               << "," << y << " is " << std::hex << seen;
+          return ::testing::AssertionFailure() << "block at " << left << "," << top << " pixel "
+                                               << x << "," << y << " is " << std::hex << seen;
         }
       }
     }
     return ::testing::AssertionSuccess();
+  }
+  // The cell at `row`, `column` (from 1) of the graphics screen's text grid.
+  ::testing::AssertionResult GraphicsCellShows(int row, int column, unsigned char character) const {
+    return BlockShows((column - 1) * 8, (row - 1) * 16, 8, character);
   }
 };
 
@@ -54,66 +65,156 @@ TEST_F(FrameTest, GraphicsIndexesShowThePaletteExactly) {
   EXPECT_EQ(pixels_[640], 0x12345678u) << "wrote past the row";
 }
 
-TEST_F(FrameTest, TextScreenDrawsEachCellsGlyphGreyOnBlack) {
-  const std::string_view title = "Q U I B E L";
-  for (std::size_t i = 0; i < title.size(); ++i) {
-    screen_.text[7 * console::kTextColumns + 25 + i].character = title[i];
-  }
-  screen_.cursor_visible = false;
-  ComposeTextScreen(screen_, pixels_.data(), kPitch);
-  int lit = 0;
-  for (std::size_t i = 0; i < title.size(); ++i) {
-    EXPECT_TRUE(CellShows(8, 26 + static_cast<int>(i), title[i]));
-  }
-  for (int y = 0; y < kTextHeight; ++y) {
-    for (int x = 0; x < kTextWidth; ++x) lit += At(x, y) == kGrey;
-  }
-  // The font is really there: the letters light pixels, and nothing else does.
-  int expected_lit = 0;
-  for (const char c : title) {
-    for (const std::uint8_t bits : kGlyphs[static_cast<unsigned char>(c)]) {
-      expected_lit += __builtin_popcount(bits);
+// The demo's own title, as the window receives it when the pause begins.
+console::Screen TitleScreen() {
+  struct TitleShown {};
+  struct TitleHost : hosts::MemoryHost {
+    console::Screen at_pause;
+    bool WaitForInput(console::InputEvent& event, console::Deadline wait) override {
+      if (wait.kind == console::Deadline::Kind::kNow) return MemoryHost::WaitForInput(event, wait);
+      at_pause = console::CurrentScreen();
+      throw TitleShown{};
     }
-  }
-  EXPECT_GT(expected_lit, 100);
-  EXPECT_EQ(lit, expected_lit);
+  } host;
+  console::StartConsole(host);
+  EXPECT_THROW(demo::RunDemo(), TitleShown);
+  return host.at_pause;
 }
 
-TEST_F(FrameTest, CursorIsAnUnderlineOnlyWhileVisible) {
+TEST_F(FrameTest, TitleStandsInNineDotCellsOfTheSevenHundredTwentyByFourHundredPicture) {
+  ComposeTextScreen(TitleScreen(), pixels_.data(), kPitch);
+  struct Line {
+    std::string_view text;
+    int left, top;  // of its first cell, in pixels
+  };
+  const Line lines[] = {{demo::kTitleLine, 225, 112},   // row 8, column 26
+                        {demo::kCreditLine, 297, 144},  // row 10, column 34
+                        {demo::kYearLine, 324, 160}};   // row 11, column 37
+  std::vector<bool> in_title(kPitch * 400, false);
+  for (const Line& line : lines) {
+    for (std::size_t i = 0; i < line.text.size(); ++i) {
+      const int left = line.left + 9 * static_cast<int>(i);
+      EXPECT_TRUE(BlockShows(left, line.top, 9, line.text[i])) << line.text << " at " << i;
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 9; ++x) in_title[(line.top + y) * kPitch + left + x] = true;
+      }
+    }
+  }
+  // Nothing else is lit, the first letter's left edge is lit, and the picture ends at 720 x 400.
+  int leftmost = 720;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 720; ++x) {
+      const std::uint32_t pixel = At(x, y);
+      ASSERT_TRUE(pixel == kBlack || (pixel == kGrey && in_title[y * kPitch + x]))
+          << std::hex << pixel << " at " << std::dec << x << "," << y;
+      if (pixel == kGrey) leftmost = std::min(leftmost, x);
+    }
+    ASSERT_EQ(At(720, y), 0x12345678u) << "wrote past the row";
+  }
+  EXPECT_EQ(leftmost, 225);
+  EXPECT_EQ(At(0, 400), 0x12345678u) << "wrote past the last row";
+}
+
+// Each case's glyph lights its eighth column somewhere, so that the ninth column tells.
+TEST_F(FrameTest, NinthColumnRepeatsTheEighthForLineDrawingCharactersOnly) {
+  struct Case {
+    std::uint8_t character;
+    bool repeats;
+  };
+  const Case cases[] = {// The line-drawing codes, from the first to the last.
+                        {0xC0, true},
+                        {0xC4, true},
+                        {0xC5, true},
+                        {0xCD, true},
+                        {0xDA, true},
+                        {0xDB, true},
+                        {0xDC, true},
+                        {0xDE, true},
+                        {0xDF, true},
+                        // Shades, symbols and letters just outside them, and far away.
+                        {0xB0, false},
+                        {0xB1, false},
+                        {0xB2, false},
+                        {0xEC, false},
+                        {0xF4, false},
+                        {'_', false},
+                        {0x1A, false},
+                        {0x01, false}};
+  screen_.cursor_visible = false;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    screen_.text[i * 2].character = cases[i].character;
+  }
+  ComposeTextScreen(screen_, pixels_.data(), kPitch);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(testing::Message() << std::hex << int{c.character});
+    const int left = static_cast<int>(i) * 2 * 9;
+    int eighth_lit_rows = 0;
+    for (int y = 0; y < 16; ++y) {
+      const bool eighth = At(left + 7, y) == kGrey;
+      eighth_lit_rows += eighth;
+      EXPECT_EQ(At(left + 8, y), eighth && c.repeats ? kGrey : kBlack) << "row " << y;
+    }
+    EXPECT_GT(eighth_lit_rows, 0) << "the eighth column is dark: a case that tells nothing";
+    EXPECT_TRUE(BlockShows(left, 0, 9, c.character));
+  }
+}
+
+TEST_F(FrameTest, EveryCodeButTheSpaceHasAGlyph) {
+  std::vector<int> blank;
+  for (int code = 0x01; code <= 0xFE; ++code) {
+    if (code == 0x20) continue;
+    int lit = 0;
+    for (const std::uint8_t bits : kGlyphs[code]) lit += __builtin_popcount(bits);
+    if (lit == 0) blank.push_back(code);
+  }
+  EXPECT_EQ(blank, std::vector<int>{});
+  for (const int code : {0x00, 0x20, 0xFF}) {
+    for (const std::uint8_t bits : kGlyphs[code]) EXPECT_EQ(bits, 0) << code;
+  }
+}
+
+TEST_F(FrameTest, CursorIsAnUnderlineAcrossTheCellOnlyWhileVisible) {
   screen_.cursor_row = 3;
   screen_.cursor_column = 5;
   for (const bool visible : {true, false}) {
     screen_.cursor_visible = visible;
     ComposeTextScreen(screen_, pixels_.data(), kPitch);
-    const int left = 4 * kCellWidth;
-    const int top = 2 * kCellHeight;
-    for (int y = 0; y < kCellHeight; ++y) {
+    const int left = 4 * 9;
+    const int top = 2 * 16;
+    for (int y = 0; y < 16; ++y) {
       const bool underline = visible && (y == 13 || y == 14);
-      for (int x = 0; x < kCellWidth; ++x) {
+      for (int x = 0; x < 9; ++x) {
         ASSERT_EQ(At(left + x, top + y), underline ? kGrey : kBlack)
             << "visible " << visible << " at " << x << "," << y;
       }
     }
+    EXPECT_EQ(At(left - 1, top + 13), kBlack);
+    EXPECT_EQ(At(left + 9, top + 13), kBlack);
   }
 }
 
-TEST_F(FrameTest, TextOnTheGraphicsScreenCoversOnlyItsCells) {
+TEST_F(FrameTest, TextOnTheGraphicsScreenStandsInEightDotCellsCoveringOnlyThemselves) {
   screen_.mode = console::ScreenMode::kGraphics;
   screen_.pixels.fill(12);
   screen_.graphics_text.fill(console::kNoText);
   const std::string_view message = "*Break*";
   for (std::size_t i = 0; i < message.size(); ++i) {
-    screen_.graphics_text[29 * console::kTextColumns + i] = {static_cast<std::uint8_t>(message[i]),
-                                                             console::kTextAttribute};
+    screen_.graphics_text[29 * console::kTextColumns + 72 + i] = {
+        static_cast<std::uint8_t>(message[i]), console::kTextAttribute};
   }
+  screen_.graphics_text[0] = {0xC4, console::kTextAttribute};  // no ninth column here
   ComposeGraphicsScreen(screen_, pixels_.data(), kPitch);
   for (std::size_t i = 0; i < message.size(); ++i) {
-    EXPECT_TRUE(CellShows(30, 1 + static_cast<int>(i), message[i]));
+    EXPECT_TRUE(GraphicsCellShows(30, 73 + static_cast<int>(i), message[i]));
   }
-  // Next to the message and above it, the pixels show through.
-  EXPECT_EQ(At(7 * kCellWidth, 29 * kCellHeight), kPaletteArgb[12]);
-  EXPECT_EQ(At(0, 29 * kCellHeight - 1), kPaletteArgb[12]);
-  EXPECT_EQ(At(639, 479), kPaletteArgb[12]);
+  EXPECT_TRUE(GraphicsCellShows(1, 1, 0xC4));
+  // Next to the text and above it, the pixels show through.
+  EXPECT_EQ(At(8, 0), kPaletteArgb[12]);
+  EXPECT_EQ(At(71 * 8 + 7, 29 * 16), kPaletteArgb[12]);
+  EXPECT_EQ(At(72 * 8, 29 * 16 - 1), kPaletteArgb[12]);
+  EXPECT_EQ(At(639, 0), kPaletteArgb[12]);
+  EXPECT_EQ(At(640, 479), 0x12345678u) << "wrote past the row";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace hosts::picture {
 namespace {
@@ -37,13 +38,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Wide screens: bars left and right, the fraction left over smoothed.
         FitCase{1920, 1080, 640, 480, {240, 0, 1440, 1080}, 2, 2, true},
         FitCase{1366, 768, 640, 480, {171, 0, 1024, 768}, 1, 1, true},
-        // The text screen's 640 x 400 fills the same 4:3 picture, its pixels taller than wide.
-        FitCase{1920, 1080, 640, 400, {240, 0, 1440, 1080}, 2, 2, true},
-        FitCase{1280, 960, 640, 400, {0, 0, 1280, 960}, 2, 2, true},
-        FitCase{2560, 2000, 640, 400, {0, 40, 2560, 1920}, 4, 4, true},
+        // The text screen's 720 x 400 fills the same 4:3 picture, its pixels taller than wide.
+        FitCase{640, 480, 720, 400, {0, 0, 640, 480}, 1, 1, true},
+        FitCase{1400, 960, 720, 400, {60, 0, 1280, 960}, 1, 2, true},
+        FitCase{1920, 1080, 720, 400, {240, 0, 1440, 1080}, 2, 2, true},
+        FitCase{1280, 960, 720, 400, {0, 0, 1280, 960}, 1, 2, true},
+        FitCase{2560, 2000, 720, 400, {0, 40, 2560, 1920}, 3, 4, true},
         // A high-DPI drawable.
         FitCase{3840, 2160, 640, 480, {480, 0, 2880, 2160}, 4, 4, true},
-        FitCase{3840, 2160, 640, 400, {480, 0, 2880, 2160}, 4, 5, true},
+        FitCase{3840, 2160, 720, 400, {480, 0, 2880, 2160}, 4, 5, true},
         // Tall or small windows: bars above and below; below the source size, only smoothed.
         FitCase{800, 1000, 640, 480, {0, 200, 800, 600}, 1, 1, true},
         FitCase{320, 240, 640, 480, {0, 0, 320, 240}, 1, 1, true},
@@ -54,10 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FitPicture, StaysInsideTheOutputCentredAnd4By3ForEverySize) {
   for (int width = 1; width <= 2600; width += 37) {
     for (int height = 1; height <= 1700; height += 23) {
-      for (const int source_height : {400, 480}) {
-        const Viewport viewport = FitPicture(width, height, 640, source_height);
+      // The graphics screen and the text screen.
+      for (const auto& [source_width, source_height] : {std::pair{640, 480}, std::pair{720, 400}}) {
+        const Viewport viewport = FitPicture(width, height, source_width, source_height);
         const Rect& p = viewport.picture;
-        SCOPED_TRACE(testing::Message() << width << " x " << height << ", " << source_height);
+        SCOPED_TRACE(testing::Message()
+                     << width << " x " << height << ", " << source_width << " x " << source_height);
         ASSERT_GE(p.x, 0);
         ASSERT_GE(p.y, 0);
         ASSERT_LE(p.x + p.width, width);
@@ -68,9 +73,12 @@ TEST(FitPicture, StaysInsideTheOutputCentredAnd4By3ForEverySize) {
         ASSERT_TRUE(p.width == width || p.height == height);
         ASSERT_LE(std::abs(p.width * 3 - p.height * 4), 4);
         // The enlargement never exceeds the picture unless it cannot enlarge at all.
-        ASSERT_TRUE(viewport.scale_x == 1 || viewport.EnlargedWidth(640) <= p.width);
+        ASSERT_TRUE(viewport.scale_x == 1 || viewport.EnlargedWidth(source_width) <= p.width);
         ASSERT_TRUE(viewport.scale_y == 1 || viewport.EnlargedHeight(source_height) <= p.height);
-        ASSERT_GT(viewport.EnlargedWidth(640) + 640, p.width);
+        ASSERT_GT(viewport.EnlargedWidth(source_width) + source_width, p.width);
+        ASSERT_GT(viewport.EnlargedHeight(source_height) + source_height, p.height);
+        // Switching screens neither moves nor resizes the picture.
+        ASSERT_EQ(p, FitPicture(width, height, 640, 480).picture);
       }
     }
   }

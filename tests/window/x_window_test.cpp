@@ -31,13 +31,22 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kScreenWidth = 1400;
-constexpr int kScreenHeight = 960;
-// The 4:3 picture on that screen: 1280 x 960, 60 pixels of black bar either side, the graphics
-// screen's pixels exactly doubled.
-constexpr int kPictureLeft = 60;
 constexpr std::uint32_t kGrey = 0xAAAAAA;
 constexpr milliseconds kPatience{10000};
+
+// An X screen, and where the 4:3 picture stands on it.
+struct ScreenSize {
+  int width, height;
+  int picture_left, picture_top, picture_width, picture_height;
+  // The graphics screen's whole enlargement, when it fills the picture exactly; 0 when smoothed.
+  int graphics_scale;
+  // The text screen's whole enlargement across, when its 720 columns fill the picture's width
+  // exactly; 0 when smoothed.
+  int text_scale_across;
+};
+// 1280 x 960 with 60 pixels of black bar either side: the graphics screen's pixels exactly
+// doubled, the text screen's 720 x 400 enlarged to 720 x 800 and smoothed.
+constexpr ScreenSize kDefaultScreen{1400, 960, 60, 0, 1280, 960, 2, 0};
 
 struct Rgb {
   int red, green, blue;
@@ -109,12 +118,14 @@ std::optional<int> AwaitExit(pid_t pid, milliseconds patience = kPatience) {
 
 class XWindowTest : public ::testing::Test {
  protected:
+  explicit XWindowTest(ScreenSize size = kDefaultScreen) : size_(size) {}
+
   void SetUp() override {
     int display_pipe[2];
     ASSERT_EQ(pipe(display_pipe), 0);
     const auto server =
         Spawn({"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
-               std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
+               std::to_string(size_.width) + "x" + std::to_string(size_.height) + "x24",
                "-nolisten", "tcp", "-noreset"},
               {});
     close(display_pipe[1]);
@@ -216,18 +227,20 @@ class XWindowTest : public ::testing::Test {
   }
 
   struct Screenshot {
+    int width = 0;
     std::vector<std::uint32_t> pixels;
-    std::uint32_t At(int x, int y) const { return pixels[y * kScreenWidth + x]; }
+    std::uint32_t At(int x, int y) const { return pixels[y * width + x]; }
     bool operator==(const Screenshot&) const = default;
   };
   Screenshot Shoot() {
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, kScreenWidth,
-                              kScreenHeight, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, size_.width,
+                              size_.height, AllPlanes, ZPixmap);
     Screenshot shot;
-    shot.pixels.resize(kScreenWidth * kScreenHeight);
-    for (int y = 0; y < kScreenHeight; ++y) {
-      for (int x = 0; x < kScreenWidth; ++x)
-        shot.pixels[y * kScreenWidth + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+    shot.width = size_.width;
+    shot.pixels.resize(size_.width * size_.height);
+    for (int y = 0; y < size_.height; ++y) {
+      for (int x = 0; x < size_.width; ++x)
+        shot.pixels[y * size_.width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
     }
     XDestroyImage(image);
     return shot;
@@ -235,11 +248,12 @@ class XWindowTest : public ::testing::Test {
 
   // Keeps what the screen showed, as a PPM image named after the test, for a failure's reader.
   void Keep(const Screenshot& shot) {
-    const std::string name =
+    std::string name =
         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".ppm";
+    std::replace(name.begin(), name.end(), '/', '_');  // a parameterised test's name
     std::FILE* file = std::fopen(name.c_str(), "wb");
     if (file == nullptr) return;
-    std::fprintf(file, "P6 %d %d 255\n", kScreenWidth, kScreenHeight);
+    std::fprintf(file, "P6 %d %d 255\n", size_.width, size_.height);
     for (const std::uint32_t pixel : shot.pixels) {
       const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),
                                     static_cast<unsigned char>(pixel >> 8),
@@ -286,21 +300,33 @@ class XWindowTest : public ::testing::Test {
     ASSERT_TRUE(Eventually([&] { return ShowsGraphics(Shoot()); })) << "no graphics";
   }
 
+  // The text screen's cell (row, column from 1) on the picture: one of an 80 x 25 grid.
+  struct CellBox {
+    int left, top, right, bottom;
+  };
+  CellBox TextCell(int row, int column) const {
+    return {size_.picture_left + (column - 1) * size_.picture_width / 80,
+            size_.picture_top + (row - 1) * size_.picture_height / 25,
+            size_.picture_left + column * size_.picture_width / 80,
+            size_.picture_top + row * size_.picture_height / 25};
+  }
+  bool InPicture(int x, int y) const {
+    return x >= size_.picture_left && x < size_.picture_left + size_.picture_width &&
+           y >= size_.picture_top && y < size_.picture_top + size_.picture_height;
+  }
+
+  const ScreenSize size_;
   pid_t server_ = 0, manager_ = 0, program_ = 0;
   std::string display_name_;
   Display* display_ = nullptr;
 };
 
-// The text screen's cell (row, column from 1) on the 1280 x 960 picture: 16 x 38.4 pixels.
-struct CellBox {
-  int left, top, right, bottom;
+class XWindowScreenTest : public XWindowTest, public ::testing::WithParamInterface<ScreenSize> {
+ protected:
+  XWindowScreenTest() : XWindowTest(GetParam()) {}
 };
-CellBox TextCell(int row, int column) {
-  return {kPictureLeft + (column - 1) * 16, (row - 1) * 384 / 10, kPictureLeft + column * 16,
-          row * 384 / 10};
-}
 
-TEST_F(XWindowTest, TitleAtItsCellsGreyOnBlackThenAKeyBringsGraphicsAndEscapeEnds) {
+TEST_P(XWindowScreenTest, TitleOnTheGridOfThePictureThenAKeyBringsGraphicsThereAndEscapeEnds) {
   StartProgram();
   struct Line {
     int row, column;
@@ -308,39 +334,55 @@ TEST_F(XWindowTest, TitleAtItsCellsGreyOnBlackThenAKeyBringsGraphicsAndEscapeEnd
   };
   const std::vector<Line> title = {
       {8, 26, "Q U I B E L     T A N V O R"}, {10, 34, "Varn Oskel"}, {11, 37, "1995"}};
+  const auto lit_in = [](const Screenshot& shot, const CellBox& cell) {
+    int lit = 0;
+    for (int y = cell.top; y < cell.bottom; ++y) {
+      for (int x = cell.left; x < cell.right; ++x) lit += shot.At(x, y) != 0;
+    }
+    return lit;
+  };
+  // The first letter and the last: the whole title is up.
   ASSERT_TRUE(Eventually([&] {
     const Screenshot shot = Shoot();
-    return shot.At(TextCell(8, 26).left + 4, TextCell(8, 26).top + 20) != 0 ||
-           std::count(shot.pixels.begin(), shot.pixels.end(), kGrey) > 1000;
+    return lit_in(shot, TextCell(8, 26)) > 5 && lit_in(shot, TextCell(11, 40)) > 5;
   })) << "no title";
-  std::this_thread::sleep_for(milliseconds(50));
   const Clock::time_point title_seen = Clock::now();
   const Screenshot shot = Shoot();
-  // Lit pixels are grey (their edges smoothed between rows), all inside the title's cells and at
-  // most one pixel beyond; every letter lights some at full grey.
+  // Lit pixels are grey (their edges smoothed), all inside the title's cells of the 80 x 25 grid
+  // on the picture, or at most one pixel beyond; every letter lights some at full grey.
   std::vector<bool> allowed(shot.pixels.size(), false);
   for (const Line& line : title) {
     for (std::size_t i = 0; i < line.text.size(); ++i) {
       const CellBox cell = TextCell(line.row, line.column + static_cast<int>(i));
       int full = 0;
       for (int y = cell.top - 1; y <= cell.bottom; ++y) {
-        for (int x = cell.left; x < cell.right; ++x) {
-          allowed[y * kScreenWidth + x] = true;
+        for (int x = cell.left - 1; x <= cell.right; ++x) {
+          allowed[y * size_.width + x] = true;
           full += shot.At(x, y) == kGrey;
         }
       }
       if (line.text[i] != ' ') {
-        EXPECT_GT(full, 10) << "'" << line.text[i] << "' not lit";
+        EXPECT_GT(full, 0) << "'" << line.text[i] << "' not lit";
       }
     }
   }
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) {
+  for (int y = 0; y < size_.height; ++y) {
+    for (int x = 0; x < size_.width; ++x) {
       const std::uint32_t pixel = shot.At(x, y);
       const Rgb rgb = Split(pixel);
-      ASSERT_TRUE(rgb.red == rgb.green && rgb.green == rgb.blue && rgb.red <= 170)
-          << "not grey at " << x << "," << y;
-      ASSERT_TRUE(pixel == 0 || allowed[y * kScreenWidth + x]) << "lit at " << x << "," << y;
+      if (!(rgb.red == rgb.green && rgb.green == rgb.blue && rgb.red <= 170) ||
+          !(pixel == 0 || allowed[y * size_.width + x])) {
+        Keep(shot);
+        FAIL() << std::hex << pixel << std::dec << " at " << x << "," << y;
+      }
+      // Crisp across where the enlargement is exact: each column of dots is a band of equal
+      // screen columns.
+      const int across = size_.text_scale_across;
+      if (across > 0 && InPicture(x, y) && (x - size_.picture_left) % across != 0 &&
+          pixel != shot.At(x - 1, y)) {
+        Keep(shot);
+        FAIL() << "uneven column at " << x << "," << y;
+      }
     }
   }
 
@@ -350,23 +392,50 @@ TEST_F(XWindowTest, TitleAtItsCellsGreyOnBlackThenAKeyBringsGraphicsAndEscapeEnd
   ASSERT_TRUE(Eventually([&] { return ShowsGraphics(Shoot()); }, milliseconds(3000)));
   EXPECT_LT(Clock::now() - title_seen, milliseconds(1500)) << "the key did not end the pause";
 
-  // Exact palette colours in crisp 2 x 2 blocks, black bars beside them.
-  const Screenshot graphics = Shoot();
+  // The graphics screen fills the same picture: black bars around it, and figures reaching its
+  // four edges.
+  const int left = size_.picture_left, top = size_.picture_top;
+  const int right = left + size_.picture_width - 1, bottom = top + size_.picture_height - 1;
+  Screenshot graphics;
+  const auto reaches_the_edges = [&](const Screenshot& shot) {
+    bool left_lit = false, right_lit = false, top_lit = false, bottom_lit = false;
+    for (int y = top; y <= bottom; ++y) {
+      left_lit = left_lit || shot.At(left, y) != 0;
+      right_lit = right_lit || shot.At(right, y) != 0;
+    }
+    for (int x = left; x <= right; ++x) {
+      top_lit = top_lit || shot.At(x, top) != 0;
+      bottom_lit = bottom_lit || shot.At(x, bottom) != 0;
+    }
+    return left_lit && right_lit && top_lit && bottom_lit;
+  };
+  if (!Eventually([&] {
+        graphics = Shoot();
+        return reaches_the_edges(graphics);
+      })) {
+    Keep(graphics);
+    FAIL() << "the figures never reach the picture's edges";
+  }
   const std::vector<std::uint32_t> palette = {
       0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-  for (int y = 0; y < kScreenHeight; y += 2) {
-    for (int x = 0; x < kScreenWidth; x += 2) {
+  const int block = size_.graphics_scale;
+  for (int y = 0; y < size_.height; ++y) {
+    for (int x = 0; x < size_.width; ++x) {
       const std::uint32_t pixel = graphics.At(x, y);
-      if (x < kPictureLeft || x >= kPictureLeft + 1280) {
+      if (!InPicture(x, y)) {
         ASSERT_EQ(pixel, 0u) << "bar at " << x << "," << y;
         continue;
       }
+      // Where the enlargement is exact: the palette's colours in crisp blocks.
+      if (block == 0 || (x - left) % block != 0 || (y - top) % block != 0) continue;
       ASSERT_NE(std::find(palette.begin(), palette.end(), pixel), palette.end())
           << std::hex << pixel << " at " << std::dec << x << "," << y;
-      ASSERT_TRUE(graphics.At(x + 1, y) == pixel && graphics.At(x, y + 1) == pixel &&
-                  graphics.At(x + 1, y + 1) == pixel)
-          << "uneven block at " << x << "," << y;
+      for (int dy = 0; dy < block; ++dy) {
+        for (int dx = 0; dx < block; ++dx) {
+          ASSERT_EQ(graphics.At(x + dx, y + dy), pixel) << "uneven block at " << x << "," << y;
+        }
+      }
     }
   }
 
@@ -374,6 +443,17 @@ TEST_F(XWindowTest, TitleAtItsCellsGreyOnBlackThenAKeyBringsGraphicsAndEscapeEnd
   EXPECT_EQ(ProgramExit(), 0);
   EXPECT_EQ(ProgramWindow(), 0u) << "the window is still there";
 }
+
+// A 4:3 screen the graphics screen fills exactly, one with bars beside the doubled picture, and a
+// wide one where both screens are smoothed to fit.
+INSTANTIATE_TEST_SUITE_P(Screens, XWindowScreenTest,
+                         ::testing::Values(ScreenSize{640, 480, 0, 0, 640, 480, 1, 0},
+                                           kDefaultScreen,
+                                           ScreenSize{1920, 1080, 240, 0, 1440, 1080, 0, 2}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
 
 TEST_F(XWindowTest, CtrlBreakPrintsBreakAndThePromptInTheFontThenAKeyEnds) {
   StartDrawing();
@@ -385,7 +465,7 @@ TEST_F(XWindowTest, CtrlBreakPrintsBreakAndThePromptInTheFontThenAKeyEnds) {
       for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 16; ++x) {
           const bool set = glyph[y / 2] & (0x80 >> (x / 2));
-          const int px = kPictureLeft + static_cast<int>(i) * 16 + x;
+          const int px = size_.picture_left + static_cast<int>(i) * 16 + x;
           if (shot.At(px, (row - 1) * 32 + y) != (set ? kGrey : 0u)) return false;
         }
       }
@@ -434,7 +514,7 @@ TEST_F(XWindowTest, PauseHaltsTheDrawingUntilAKey) {
 TEST_F(XWindowTest, AltEnterTogglesAResizableWindowThatComesBackAtItsSize) {
   StartProgram();
   const auto size = [&] { return WindowSize(ProgramWindow()); };
-  const std::pair full{kScreenWidth, kScreenHeight};
+  const std::pair full{size_.width, size_.height};
   ASSERT_TRUE(Eventually([&] { return size() == full; }))
       << "not full-screen at the desktop's size";
   AwaitKeyboard();

@@ -1,12 +1,17 @@
 // Build step: turns a PC Screen Font (PSF 1 or 2, gzip-compressed or not) of 8 x 16 glyphs into
-// a C++ header holding one glyph for each of the PC's 256 character codes.
+// a C++ header holding one glyph for each of the PC's 256 character codes. Codes whose character
+// the face lacks take our own glyph from OWN_GLYPHS; those still without one show blank and are
+// named on standard error.
 //
-//   psf_to_glyphs FONT.psf.gz OUTPUT.h
+//   psf_to_glyphs FONT.psf.gz OWN_GLYPHS.txt OUTPUT.h
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <istream>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +22,8 @@ namespace {
 
 constexpr int kWidth = 8;
 constexpr int kHeight = 16;
+
+using Glyph = std::array<std::uint8_t, kHeight>;
 
 struct Font {
   int glyph_count = 0;
@@ -127,40 +134,46 @@ std::string Parse(const std::vector<std::uint8_t>& bytes, Font& font) {
   return {};
 }
 
-// Our own glyphs for the block characters a font may lack: halves and the dark shade.
-bool BlockGlyph(char32_t character, std::uint8_t rows[kHeight]) {
-  for (int row = 0; row < kHeight; ++row) {
-    switch (character) {
-      case 0x2580:
-        rows[row] = row < kHeight / 2 ? 0xFF : 0x00;
-        break;  // upper half
-      case 0x2584:
-        rows[row] = row < kHeight / 2 ? 0x00 : 0xFF;
-        break;  // lower half
-      case 0x258C:
-        rows[row] = 0xF0;
-        break;  // left half
-      case 0x2590:
-        rows[row] = 0x0F;
-        break;  // right half
-      case 0x2593:
-        rows[row] = row % 2 ? 0xDD : 0x77;
-        break;  // dark shade
-      case 0x25AC:
-        rows[row] = row >= 9 && row <= 12 ? 0xFE : 0x00;
-        break;  // black rectangle
-      default:
-        return false;
+// Our own glyphs, for the characters the face lacks: a text of blocks, each a line "U+XXXX name"
+// followed by 16 rows of 8 dots ('#' lit, '.' dark); lines starting with ';' and empty ones are
+// skipped.
+std::string ParseOwnGlyphs(std::istream& in, std::map<char32_t, Glyph>& glyphs) {
+  std::string line;
+  int line_number = 0;
+  const auto at = [&](const std::string& what) {
+    return "line " + std::to_string(line_number) + ": " + what;
+  };
+  while (std::getline(in, line)) {
+    ++line_number;
+    if (line.empty() || line[0] == ';') continue;
+    char32_t character = 0;
+    const char* digits = line.c_str() + 2;
+    char* digits_end = nullptr;
+    if (line.rfind("U+", 0) == 0) character = std::strtoul(digits, &digits_end, 16);
+    if (digits_end == nullptr || digits_end == digits ||
+        (*digits_end != '\0' && *digits_end != ' ')) {
+      return at("expected U+XXXX, the character a glyph is for");
     }
+    Glyph glyph{};
+    for (int row = 0; row < kHeight; ++row) {
+      ++line_number;
+      if (!std::getline(in, line)) return at("the glyph ends before its 16th row");
+      if (line.size() != kWidth || line.find_first_not_of("#.") != std::string::npos)
+        return at("a row is 8 dots, each '#' or '.'");
+      for (int column = 0; column < kWidth; ++column) {
+        if (line[column] == '#') glyph[row] |= 0x80 >> column;
+      }
+    }
+    if (!glyphs.emplace(character, glyph).second) return at("a second glyph for one character");
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: psf_to_glyphs FONT.psf[.gz] OUTPUT.h\n", stderr);
+  if (argc != 4) {
+    std::fputs("usage: psf_to_glyphs FONT.psf[.gz] OWN_GLYPHS.txt OUTPUT.h\n", stderr);
     return 2;
   }
   std::vector<std::uint8_t> bytes;
@@ -170,31 +183,45 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "psf_to_glyphs: %s: %s\n", argv[1], problem.c_str());
     return 1;
   }
-  std::ofstream out(argv[2]);
-  out << "// Generated at build time from " << argv[1] << ".\n"
+  std::map<char32_t, Glyph> own_glyphs;
+  std::ifstream own(argv[2]);
+  problem = own ? ParseOwnGlyphs(own, own_glyphs) : "cannot be read";
+  if (!problem.empty()) {
+    std::fprintf(stderr, "psf_to_glyphs: %s: %s\n", argv[2], problem.c_str());
+    return 1;
+  }
+  std::ofstream out(argv[3]);
+  out << "// Generated at build time from " << argv[1] << " and " << argv[2] << ".\n"
       << "// The glyph of each PC character code: 16 rows, the leftmost pixel in the top bit.\n"
       << "#pragma once\n\n#include <array>\n#include <cstdint>\n\n"
       << "namespace hosts::picture {\n\n"
       << "inline constexpr std::array<std::array<std::uint8_t, 16>, 256> kGlyphs = {{\n";
-  int missing = 0;
+  std::string blank;
+  int blank_count = 0;
   for (int code = 0; code < 256; ++code) {
     const char32_t character = hosts::picture::kCodePage437[code];
-    const auto found = font.glyph_of.find(character);
-    std::uint8_t rows[kHeight] = {};
-    if (found != font.glyph_of.end()) {
+    Glyph rows{};
+    if (const auto found = font.glyph_of.find(character); found != font.glyph_of.end()) {
       for (int row = 0; row < kHeight; ++row) {
         rows[row] =
             font.glyphs[static_cast<std::size_t>(found->second) * font.bytes_per_glyph + row];
       }
-    } else if (!BlockGlyph(character, rows) && character != 0x20 && character != 0xA0) {
-      ++missing;
+    } else if (const auto drawn = own_glyphs.find(character); drawn != own_glyphs.end()) {
+      rows = drawn->second;
+    } else if (character != 0x20 && character != 0xA0) {
+      char name[8];
+      std::snprintf(name, sizeof name, " %02Xh", code);
+      blank += name;
+      ++blank_count;
     }
     out << "    {{";
     for (int row = 0; row < kHeight; ++row) out << (row ? ", " : "") << int{rows[row]};
     out << "}},\n";
   }
   out << "}};\n\n}  // namespace hosts::picture\n";
-  if (missing > 0)
-    std::fprintf(stderr, "psf_to_glyphs: %d codes have no glyph and show blank\n", missing);
+  if (blank_count > 0) {
+    std::fprintf(stderr, "psf_to_glyphs: %d codes have no glyph and show blank:%s\n", blank_count,
+                 blank.c_str());
+  }
   return out ? 0 : 1;
 }
