@@ -18,7 +18,7 @@ namespace {
 constexpr std::uint32_t kPromptDelayTicks = 5;
 
 bool BothStreamsAreTheConsole() {
-  return !session.input_redirected && !session.output_redirected && session.abilities.text_screen;
+  return !session.redirection.input && !session.redirection.output && session.abilities.text_screen;
 }
 
 [[noreturn]] void ErrorEnding() {

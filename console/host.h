@@ -1,11 +1,13 @@
 // The seam between the console services and the real world.
 //
 // The console owns the screens, the key queue and all other state as plain memory. A host only
-// shows that memory, reports input, keeps time and ends the process. The window, the terminal,
-// the plain streams and the test double each implement this one interface.
+// shows that memory, reports input, keeps time, carries standard input and output, and ends the
+// process. The window, the terminal, the plain streams and the test double each implement this
+// one interface.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace console {
 
@@ -50,6 +52,16 @@ struct HostAbilities {
   bool graphics_screen = false;
 };
 
+// Whether standard input and output are redirected away from the console (to a file or a pipe).
+struct StreamRedirection {
+  bool input = false;
+  bool output = false;
+};
+
+// What NextInputByte gives besides a byte.
+inline constexpr int kNoInputYet = -1;  // an empty pipe: more may come
+inline constexpr int kInputEnded = -2;
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -69,6 +81,15 @@ class Host {
   virtual std::uint32_t Ticks() = 0;
 
   virtual TimeOfDay LocalTime() = 0;
+
+  virtual StreamRedirection Redirection() const = 0;
+
+  // Writes `text` to standard output; when the reader has gone away, the run goes on regardless.
+  virtual void WriteOutput(std::string_view text) = 0;
+
+  // The next byte of standard input (0 to 255) without waiting for one, kNoInputYet while none
+  // has arrived, or kInputEnded at its end.
+  virtual int NextInputByte() = 0;
 
   // Gives the display and the keyboard back as they were and ends the process with `status`.
   [[noreturn]] virtual void Exit(int status) = 0;

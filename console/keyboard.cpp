@@ -128,11 +128,11 @@ void detail::ServiceHost() {
 void QueueKey(std::uint8_t character, std::uint8_t scan) { Enqueue(character, scan); }
 
 std::string PollKey() {
-  if (session.input_redirected) {
+  if (session.redirection.input) {
     if (!state.input_may_have_more) return {};
-    const int byte = session.input->NextByte();
-    if (byte == InputReader::kEnded) EndProgram();
-    if (byte == InputReader::kNothingYet) {
+    const int byte = session.host->NextInputByte();
+    if (byte == kInputEnded) EndProgram();
+    if (byte == kNoInputYet) {
       state.input_may_have_more = false;
       return {};
     }

@@ -8,7 +8,6 @@
 #include "console/keyboard_internal.h"
 #include "console/screen_internal.h"
 #include "console/session.h"
-#include "console/streams.h"
 
 namespace console {
 
@@ -134,8 +133,8 @@ namespace detail {
 
 void Print(std::string_view text) {
   // Without a text screen, text goes to standard output.
-  if (session.output_redirected || !session.abilities.text_screen) {
-    WriteAll(session.output_fd, text);
+  if (session.redirection.output || !session.abilities.text_screen) {
+    session.host->WriteOutput(text);
     return;
   }
   for (const char character : text) {

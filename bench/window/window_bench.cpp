@@ -25,6 +25,7 @@
 #include "demo/demo.h"
 #include "hosts/memory/memory_host.h"
 #include "hosts/window/window_host.h"
+#include "tools/render/figure_recorder.h"
 
 namespace {
 
@@ -35,41 +36,29 @@ double Milliseconds(Clock::duration length) {
   return std::chrono::duration<double, std::milli>(length).count();
 }
 
-struct Stop {};
+using Stop = render::FigureRecorder::Stop;
 
-// Counts figures from the first one drawn, and stops the run after `last`.
-class FigureClock : public console::DrawObserver {
+// Times the figures from the first one drawn, and stops the run after `last`.
+class FigureClock : public render::FigureRecorder {
  public:
-  explicit FigureClock(std::uint64_t last) : last_(last) {}
-  void OnClear() override {
+  explicit FigureClock(std::uint64_t last) : FigureRecorder(last) {}
+  Clock::duration Drawing() const { return end_ - start_; }
+  Clock::time_point first_clear() const { return first_clear_; }
+  const rusage& usage_at_clear() const { return usage_at_clear_; }
+
+ private:
+  void BatchStarted() override {
     if (!cleared_) {
       cleared_ = true;
       first_clear_ = Clock::now();
       getrusage(RUSAGE_SELF, &usage_at_clear_);
     }
   }
-  void OnCircle(int, int, int, int) override { Drawn(); }
-  void OnLine(int, int, int, int, int) override {
-    if (++sides_ == 4) {
-      sides_ = 0;
-      Drawn();
-    }
+  void FigureDrawn(const render::Figure&) override {
+    if (figures() == 1) start_ = Clock::now();
+    if (figures() == last()) end_ = Clock::now();
   }
-  Clock::duration Drawing() const { return end_ - start_; }
-  Clock::time_point first_clear() const { return first_clear_; }
-  const rusage& usage_at_clear() const { return usage_at_clear_; }
 
- private:
-  void Drawn() {
-    if (figures_ == 0) start_ = Clock::now();
-    if (++figures_ == last_) {
-      end_ = Clock::now();
-      throw Stop{};
-    }
-  }
-  std::uint64_t last_;
-  std::uint64_t figures_ = 0;
-  int sides_ = 0;
   bool cleared_ = false;
   Clock::time_point start_, end_, first_clear_;
   rusage usage_at_clear_{};
@@ -106,7 +95,8 @@ WindowRun WindowFigures(std::uint64_t figures) {
   WindowRun run;
   const Clock::time_point opening = Clock::now();
   std::string why_not;
-  std::unique_ptr<WindowHost> host = WindowHost::Open(&why_not);
+  std::unique_ptr<WindowHost> host =
+      WindowHost::Open(hosts::StandardStreams::OfProcess(), &why_not);
   if (!host) {
     std::fprintf(stderr, "no window: %s\n", why_not.c_str());
     std::exit(1);

@@ -13,17 +13,19 @@ constexpr std::uint64_t kTimerHertzNumerator = 1193182;
 constexpr std::uint64_t kTimerHertzDenominator = 65536;
 constexpr std::uint64_t kNanosecondsPerSecond = 1000000000;
 
-unsigned __int128 MonotonicNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<unsigned __int128>(now.tv_sec) * kNanosecondsPerSecond +
-         static_cast<unsigned __int128>(now.tv_nsec);
-}
+unsigned __int128 Now() { return static_cast<unsigned __int128>(MonotonicNanoseconds()); }
 
 }  // namespace
 
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * static_cast<std::int64_t>(kNanosecondsPerSecond) +
+         now.tv_nsec;
+}
+
 std::uint32_t SystemTicks() {
-  return static_cast<std::uint32_t>(MonotonicNanoseconds() * kTimerHertzNumerator /
+  return static_cast<std::uint32_t>(Now() * kTimerHertzNumerator /
                                     (kTimerHertzDenominator * kNanosecondsPerSecond));
 }
 
@@ -31,7 +33,7 @@ std::int64_t NanosecondsUntilTick(std::uint32_t tick) {
   const std::int32_t ahead = static_cast<std::int32_t>(tick - SystemTicks());
   if (ahead <= 0) return 0;
   // The tick's start, rounded up, less the time already gone into the current tick.
-  const unsigned __int128 now = MonotonicNanoseconds();
+  const unsigned __int128 now = Now();
   const unsigned __int128 period_scaled = kTimerHertzDenominator * kNanosecondsPerSecond;
   const unsigned __int128 current = now * kTimerHertzNumerator / period_scaled;
   const unsigned __int128 target = current + static_cast<unsigned>(ahead);

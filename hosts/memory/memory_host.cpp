@@ -35,4 +35,9 @@ bool MemoryHost::WaitForInput(console::InputEvent& event, Deadline deadline) {
   return true;
 }
 
+int MemoryHost::NextInputByte() {
+  if (input_taken_ < input_.size()) return static_cast<unsigned char>(input_[input_taken_++]);
+  return input_ended_ ? console::kInputEnded : console::kNoInputYet;
+}
+
 }  // namespace hosts

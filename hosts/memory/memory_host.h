@@ -1,9 +1,12 @@
 // A host made of memory: scripted input, a timer that jumps instead of waiting, a settable
-// clock, and an exit that is thrown rather than taken. For tests and the render tool.
+// clock, standard streams as strings, and an exit that is thrown rather than taken. For tests and
+// the render tool.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <string_view>
 
 #include "console/host.h"
 
@@ -18,13 +21,21 @@ class MemoryHost : public console::Host {
   // Thrown when the console would wait for input that the script will never give.
   struct WaitedForever {};
 
-  explicit MemoryHost(console::HostAbilities abilities = {true, true}) : abilities_(abilities) {}
+  explicit MemoryHost(console::HostAbilities abilities = {true, true},
+                      console::StreamRedirection redirection = {})
+      : abilities_(abilities), redirection_(redirection) {}
 
   void SetTimeOfDay(console::TimeOfDay time) { time_ = time; }
 
   // The event arrives once the timer has reached `at_tick` and the console has looked for
   // input `after_looks` times without waiting (that is, while it draws).
   void Script(console::InputEvent event, std::uint32_t at_tick = 0, int after_looks = 0);
+
+  // Bytes that arrive on standard input, and its end.
+  void TypeInput(std::string_view bytes) { input_.append(bytes); }
+  void EndInput() { input_ended_ = true; }
+  // What was written to standard output.
+  const std::string& output() const { return output_; }
 
   std::uint32_t ticks() const { return ticks_; }
   int shows() const { return shows_; }
@@ -35,6 +46,9 @@ class MemoryHost : public console::Host {
   bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
   std::uint32_t Ticks() override { return ticks_; }
   console::TimeOfDay LocalTime() override { return time_; }
+  console::StreamRedirection Redirection() const override { return redirection_; }
+  void WriteOutput(std::string_view text) override { output_.append(text); }
+  int NextInputByte() override;
   [[noreturn]] void Exit(int status) override { throw Exited{status}; }
 
  private:
@@ -45,6 +59,11 @@ class MemoryHost : public console::Host {
   };
 
   console::HostAbilities abilities_;
+  console::StreamRedirection redirection_;
+  std::string input_;
+  std::size_t input_taken_ = 0;
+  bool input_ended_ = false;
+  std::string output_;
   console::TimeOfDay time_{};
   std::deque<Scripted> script_;
   std::uint32_t ticks_ = 0;

@@ -5,9 +5,12 @@
 
 #include <cstdlib>
 
-#include "hosts/common/system_clock.h"
-
 namespace hosts {
+
+std::unique_ptr<console::Host> PlainHost::TryOpen(const StandardStreams& streams,
+                                                  const std::string&, std::string&) {
+  return std::make_unique<PlainHost>(streams);
+}
 
 bool PlainHost::WaitForInput(console::InputEvent&, console::Deadline deadline) {
   using Kind = console::Deadline::Kind;
@@ -22,10 +25,6 @@ bool PlainHost::WaitForInput(console::InputEvent&, console::Deadline deadline) {
   }
   return false;
 }
-
-std::uint32_t PlainHost::Ticks() { return SystemTicks(); }
-
-console::TimeOfDay PlainHost::LocalTime() { return LocalTimeOfDay(); }
 
 void PlainHost::Exit(int status) { std::exit(status); }
 

@@ -1,17 +1,24 @@
 // No screen and no keyboard: text goes to standard output, and the pause simply passes.
 #pragma once
 
-#include "console/host.h"
+#include <memory>
+#include <string>
+
+#include "hosts/common/process_host.h"
 
 namespace hosts {
 
-class PlainHost : public console::Host {
+class PlainHost : public ProcessHost {
  public:
+  using ProcessHost::ProcessHost;
+  // Always opens: the last host to try.
+  static std::unique_ptr<console::Host> TryOpen(const StandardStreams& streams,
+                                                const std::string& earlier_failures,
+                                                std::string& why_not);
+
   console::HostAbilities Abilities() const override { return {false, false}; }
   void Show(const console::Screen&) override {}
   bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
-  std::uint32_t Ticks() override;
-  console::TimeOfDay LocalTime() override;
   [[noreturn]] void Exit(int status) override;
 };
 

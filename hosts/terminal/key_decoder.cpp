@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "hosts/common/utf8.h"
+
 namespace hosts {
 
 namespace {
@@ -156,28 +158,16 @@ std::optional<TerminalKey> KeyOfSequence(char introducer, std::string_view param
   return Key(*key, numbers.size() > 1 || numbers[0] > 1 ? modifiers : Modifiers{});
 }
 
-// The length of the UTF-8 sequence a lead byte starts, 1 for a byte that starts none.
-std::size_t Utf8Length(std::uint8_t lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-  if (lead >= 0xC2) return 2;
-  return 1;
-}
-
 }  // namespace
 
 std::optional<TerminalKey> KeyDecoder::Next(bool wait_over) {
   while (!pending_.empty()) {
     const auto first = static_cast<std::uint8_t>(pending_[0]);
     if (first >= 0x80) {
-      const std::size_t length = Utf8Length(first);
-      std::size_t whole = 1;
-      while (whole < length && whole < pending_.size() &&
-             (static_cast<std::uint8_t>(pending_[whole]) & 0xC0) == 0x80) {
-        ++whole;
-      }
-      if (whole < length && whole == pending_.size() && !wait_over) return std::nullopt;
-      pending_.erase(0, whole);
+      // Whatever it is, it is one key; a character may still be on its way.
+      const Utf8Decoded decoded = DecodeUtf8(pending_);
+      if (decoded.status == Utf8Decoded::Status::kIncomplete && !wait_over) return std::nullopt;
+      pending_.erase(0, decoded.length);
       return TerminalKey{std::nullopt, {}, kUnknownCharacter};
     }
     if (first != kEscapeByte) {

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/streams.h"
+#include "hosts/common/standard_streams.h"
 #include "hosts/common/system_clock.h"
 
 namespace hosts {
@@ -30,12 +29,6 @@ constexpr std::array kEndingSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSE
                                        SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,    SIGXCPU,
                                        SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 constexpr std::array kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
-
-std::int64_t MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 int CeilMilliseconds(std::int64_t ns) { return static_cast<int>((ns + 999'999) / 1'000'000); }
 
@@ -62,25 +55,15 @@ struct Restoration {
 Restoration restoration;
 std::array<char, 65536> alternate_stack;
 
-void WriteRaw(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(fd, data, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    data += written;
-    length -= static_cast<std::size_t>(written);
-  }
-}
-
 // Safe inside a signal handler.
 void GiveBackFromSignal() {
   if (!restoration.taken) return;
   restoration.taken = 0;
   const int current = restoration.leave_current;
-  WriteRaw(restoration.output_fd, restoration.leave[current].data(),
+  WriteAll(restoration.output_fd, restoration.leave[current].data(),
            restoration.leave_length[current]);
   if (restoration.has_modes) tcsetattr(restoration.key_fd, TCSANOW, &restoration.found);
-  WriteRaw(STDERR_FILENO, restoration.failure.data(), restoration.failure_length);
+  WriteAll(STDERR_FILENO, restoration.failure.data(), restoration.failure_length);
 }
 
 void OnEndingSignal(int signal) {
@@ -93,7 +76,7 @@ void OnStopSignal(int) {
   const int saved_errno = errno;
   if (restoration.taken) {
     const int current = restoration.leave_current;
-    WriteRaw(restoration.output_fd, restoration.leave[current].data(),
+    WriteAll(restoration.output_fd, restoration.leave[current].data(),
              restoration.leave_length[current]);
     if (restoration.has_modes) tcsetattr(restoration.key_fd, TCSANOW, &restoration.found);
   }
@@ -169,18 +152,24 @@ TerminalSize SizeOf(int fd) {
 
 }  // namespace
 
-bool TerminalHost::Suits(const console::StandardStreams& streams) {
-  return isatty(streams.output_fd) == 1;
+std::unique_ptr<console::Host> TerminalHost::TryOpen(const StandardStreams& streams,
+                                                     const std::string& earlier_failures,
+                                                     std::string& why_not) {
+  if (isatty(streams.output_fd()) != 1) {
+    why_not = "standard output is not a terminal";
+    return nullptr;
+  }
+  return std::make_unique<TerminalHost>(streams, earlier_failures);
 }
 
-TerminalHost::TerminalHost(const console::StandardStreams& streams, std::string window_failure)
-    : output_fd_(streams.output_fd) {
+TerminalHost::TerminalHost(const StandardStreams& streams, std::string earlier_failures)
+    : ProcessHost(streams), output_fd_(streams.output_fd()) {
   // Keys typed on the terminal are the program's input unless standard input is redirected;
   // then they only end the title pause, and Ctrl+C and the like keep their usual meaning, the
   // way out of an endless pipe.
-  const bool keys_are_input = !streams.input_redirected;
-  if (keys_are_input && isatty(streams.input_fd) == 1) {
-    key_fd_ = streams.input_fd;
+  const bool keys_are_input = !streams.redirection().input;
+  if (keys_are_input && isatty(streams.input_fd()) == 1) {
+    key_fd_ = streams.input_fd();
   } else {
     key_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     own_key_fd_ = key_fd_ >= 0;
@@ -189,9 +178,9 @@ TerminalHost::TerminalHost(const console::StandardStreams& streams, std::string 
   restoration.key_fd = key_fd_;
   restoration.output_fd = output_fd_;
   restoration.has_modes = key_fd_ >= 0 && tcgetattr(key_fd_, &restoration.found) == 0;
-  if (!window_failure.empty()) window_failure += '\n';
-  restoration.failure_length = std::min(window_failure.size(), restoration.failure.size());
-  std::memcpy(restoration.failure.data(), window_failure.data(), restoration.failure_length);
+  if (!earlier_failures.empty()) earlier_failures += '\n';
+  restoration.failure_length = std::min(earlier_failures.size(), restoration.failure.size());
+  std::memcpy(restoration.failure.data(), earlier_failures.data(), restoration.failure_length);
   const std::string leave = vt_.Leave(console::Screen{}, size_);
   std::memcpy(restoration.leave[0].data(), leave.data(), leave.size());
   restoration.leave_length[0] = leave.size();
@@ -217,7 +206,7 @@ TerminalHost::~TerminalHost() { GiveBack(); }
 
 void TerminalHost::Show(const console::Screen& screen) {
   screen_ = &screen;
-  if (MonotonicNs() - last_draw_ns_ >= kDrawIntervalNs) Draw();
+  if (MonotonicNanoseconds() - last_draw_ns_ >= kDrawIntervalNs) Draw();
 }
 
 void TerminalHost::Draw() {
@@ -230,8 +219,8 @@ void TerminalHost::Draw() {
     restoration.resumed = 0;
     vt_.Forget();
   }
-  console::WriteAll(output_fd_, vt_.Update(*screen_, size_));
-  last_draw_ns_ = MonotonicNs();
+  WriteAll(output_fd_, vt_.Update(*screen_, size_));
+  last_draw_ns_ = MonotonicNanoseconds();
   const std::string leave = vt_.Leave(*screen_, size_);
   const int spare = 1 - restoration.leave_current;
   if (leave.size() <= restoration.leave[spare].size()) {
@@ -252,7 +241,7 @@ bool TerminalHost::ReadKeys(int timeout_ms) {
   const ssize_t got = read(key_fd_, bytes.data(), bytes.size());
   if (got > 0) {
     decoder_.Feed({bytes.data(), static_cast<std::size_t>(got)});
-    last_byte_ns_ = MonotonicNs();
+    last_byte_ns_ = MonotonicNanoseconds();
     return true;
   }
   // The terminal hung up, or was taken away.
@@ -264,7 +253,8 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
   using Kind = console::Deadline::Kind;
   if (deadline.kind != Kind::kNow) Draw();
   for (;;) {
-    const bool wait_over = decoder_.Holding() && MonotonicNs() - last_byte_ns_ >= kEscapeWaitNs;
+    const bool wait_over =
+        decoder_.Holding() && MonotonicNanoseconds() - last_byte_ns_ >= kEscapeWaitNs;
     if (const std::optional<TerminalKey> key = decoder_.Next(wait_over)) {
       const console::KeyCodes codes = PcCodesOf(*key);
       event = {console::InputKind::kKeyDown, codes.character, codes.scan};
@@ -282,11 +272,11 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
     }
     if (decoder_.Holding()) {
       const int rest = CeilMilliseconds(
-          std::max<std::int64_t>(0, kEscapeWaitNs - (MonotonicNs() - last_byte_ns_)));
+          std::max<std::int64_t>(0, kEscapeWaitNs - (MonotonicNanoseconds() - last_byte_ns_)));
       timeout_ms = timeout_ms < 0 ? rest : std::min(timeout_ms, rest);
     }
     if (ReadKeys(timeout_ms)) continue;
-    if (decoder_.Holding() && MonotonicNs() - last_byte_ns_ >= kEscapeWaitNs) continue;
+    if (decoder_.Holding() && MonotonicNanoseconds() - last_byte_ns_ >= kEscapeWaitNs) continue;
     if (deadline.kind == Kind::kNow) return false;
     if (deadline.kind == Kind::kTick && NanosecondsUntilTick(deadline.tick) == 0) return false;
     // Woken by a signal, such as a change of size: bring the terminal up to date and wait on.
@@ -294,19 +284,15 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
   }
 }
 
-std::uint32_t TerminalHost::Ticks() { return SystemTicks(); }
-
-console::TimeOfDay TerminalHost::LocalTime() { return LocalTimeOfDay(); }
-
 void TerminalHost::GiveBack() {
   if (given_back_) return;
   given_back_ = true;
   // From here on a signal finds nothing left to give back.
   restoration.taken = 0;
   const console::Screen blank;
-  console::WriteAll(output_fd_, vt_.Leave(screen_ != nullptr ? *screen_ : blank, size_));
+  WriteAll(output_fd_, vt_.Leave(screen_ != nullptr ? *screen_ : blank, size_));
   if (restoration.has_modes) tcsetattr(key_fd_, TCSADRAIN, &restoration.found);
-  WriteRaw(STDERR_FILENO, restoration.failure.data(), restoration.failure_length);
+  WriteAll(STDERR_FILENO, restoration.failure.data(), restoration.failure_length);
   RemoveHandlers();
   if (own_key_fd_) close(key_fd_);
 }

@@ -6,25 +6,28 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "console/host.h"
-#include "console/start.h"
+#include "hosts/common/process_host.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/vt_screen.h"
 
 namespace hosts {
 
-class TerminalHost : public console::Host {
+class TerminalHost : public ProcessHost {
  public:
-  // Whether this host can run with these streams: standard output must be a terminal.
-  static bool Suits(const console::StandardStreams& streams);
+  // Opens when standard output is a terminal. `earlier_failures` are told on standard error
+  // once the terminal has been given back.
+  static std::unique_ptr<console::Host> TryOpen(const StandardStreams& streams,
+                                                const std::string& earlier_failures,
+                                                std::string& why_not);
 
   // Takes over the terminal on standard output. Keys come from standard input when it is that
   // terminal's console; when standard input is redirected they come from the controlling
-  // terminal, and then the terminal's own signal keys stay on. `window_failure`, when not
-  // empty, is written to standard error as one line once the terminal has been given back.
-  explicit TerminalHost(const console::StandardStreams& streams, std::string window_failure = "");
+  // terminal, and then the terminal's own signal keys stay on. `earlier_failures`, when not
+  // empty, is written to standard error as lines once the terminal has been given back.
+  explicit TerminalHost(const StandardStreams& streams, std::string earlier_failures = "");
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -32,8 +35,6 @@ class TerminalHost : public console::Host {
   console::HostAbilities Abilities() const override { return {true, false}; }
   void Show(const console::Screen& screen) override;
   bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
-  std::uint32_t Ticks() override;
-  console::TimeOfDay LocalTime() override;
   [[noreturn]] void Exit(int status) override;
 
  private:

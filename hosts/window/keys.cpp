@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "hosts/common/utf8.h"
 #include "hosts/picture/code_page.h"
 
 namespace hosts::window {
@@ -17,21 +18,10 @@ bool Printable(std::uint8_t character) { return character >= 0x20 && character <
 // The one character `utf8` holds, or 0 when it holds none or several.
 char32_t SingleCharacter(std::string_view utf8) {
   if (utf8.empty()) return 0;
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  std::size_t length = lead < 0x80             ? 1
-                       : (lead & 0xE0) == 0xC0 ? 2
-                       : (lead & 0xF0) == 0xE0 ? 3
-                       : (lead & 0xF8) == 0xF0 ? 4
-                                               : 0;
-  if (length == 0 || utf8.size() != length) return 0;
-  if (length == 1) return lead;
-  char32_t value = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(utf8[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    value = value << 6 | (next & 0x3F);
-  }
-  return value;
+  const Utf8Decoded decoded = DecodeUtf8(utf8);
+  const bool single =
+      decoded.status == Utf8Decoded::Status::kCharacter && decoded.length == utf8.size();
+  return single ? decoded.character : 0;
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ bool ShowsSomething(std::string_view driver) {
 
 // ---- The console's side -------------------------------------------------------------------
 
-std::unique_ptr<WindowHost> WindowHost::Open(std::string* why_not) {
-  std::unique_ptr<WindowHost> host(new WindowHost);
+std::unique_ptr<WindowHost> WindowHost::Open(const StandardStreams& streams, std::string* why_not) {
+  std::unique_ptr<WindowHost> host(new WindowHost(streams));
   host->screen_ = &console::CurrentScreen();
   host->display_ = std::thread([raw = host.get()] { raw->RunDisplay(); });
   std::unique_lock lock(host->mutex_);
@@ -70,6 +70,17 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string* why_not) {
   sigaddset(&quitting, SIGINT);
   sigaddset(&quitting, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &quitting, nullptr);
+  return host;
+}
+
+std::unique_ptr<console::Host> WindowHost::TryOpen(const StandardStreams& streams,
+                                                   const std::string&, std::string& why_not) {
+  std::string reason;
+  std::unique_ptr<WindowHost> host = Open(streams, &reason);
+  // With no display named at all, there is no failure to tell.
+  const bool display_named =
+      std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+  if (!host && display_named) why_not = reason;
   return host;
 }
 
@@ -127,10 +138,6 @@ bool WindowHost::WaitForInput(console::InputEvent& event, console::Deadline dead
   has_input_.store(!input_.empty(), std::memory_order_release);
   return true;
 }
-
-std::uint32_t WindowHost::Ticks() { return SystemTicks(); }
-
-console::TimeOfDay WindowHost::LocalTime() { return LocalTimeOfDay(); }
 
 void WindowHost::Exit(int status) {
   Stop();

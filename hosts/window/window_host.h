@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "console/host.h"
 #include "console/screen.h"
+#include "hosts/common/process_host.h"
 #include "hosts/window/keys.h"
 
 namespace hosts::window {
@@ -39,12 +39,17 @@ struct PresentStats {
   Clock::duration total_lag{};
 };
 
-class WindowHost : public console::Host {
+class WindowHost : public ProcessHost {
  public:
   // Opens the window when SDL finds a display that shows something (an off-screen or dummy
   // driver counts only when SDL_VIDEODRIVER names it). Otherwise nullptr, with SDL closed again
   // and SDL's reason in `why_not`.
-  static std::unique_ptr<WindowHost> Open(std::string* why_not = nullptr);
+  static std::unique_ptr<WindowHost> Open(const StandardStreams& streams,
+                                          std::string* why_not = nullptr);
+  // Open for the host list: SDL's reason is told only when a display was named at all.
+  static std::unique_ptr<console::Host> TryOpen(const StandardStreams& streams,
+                                                const std::string& earlier_failures,
+                                                std::string& why_not);
 
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -53,14 +58,12 @@ class WindowHost : public console::Host {
   console::HostAbilities Abilities() const override { return {true, graphics_}; }
   void Show(const console::Screen& screen) override;
   bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
-  std::uint32_t Ticks() override;
-  console::TimeOfDay LocalTime() override;
   [[noreturn]] void Exit(int status) override;
 
   PresentStats stats();
 
  private:
-  WindowHost() = default;
+  explicit WindowHost(const StandardStreams& streams) : ProcessHost(streams) {}
   // The console's side.
   void HandOver(const console::Screen& screen);
   void Stop();

@@ -1,7 +1,6 @@
 #include "console/keyboard.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -62,7 +61,9 @@ TEST_F(ConsoleTest, ThePauseWaitsThirtySixTicks) {
 }
 
 TEST_F(ConsoleTest, ThePauseIsRoundedToWholeTicks) {
-  const std::pair<double, std::uint32_t> cases[] = {{0, 0}, {1, 18}, {0.5, 9}, {10, 182}};
+  // 3 s is 54.6 ticks and 2.5 s 45.5: a fraction of one half or more rounds up, not down.
+  const std::pair<double, std::uint32_t> cases[] = {{0, 0},  {1, 18},   {0.5, 9}, {10, 182},
+                                                    {3, 55}, {2.5, 46}, {0.1, 2}, {-1, 0}};
   for (const auto& [seconds, ticks] : cases) {
     Start();
     PauseSeconds(seconds);
@@ -142,17 +143,11 @@ TEST_F(ConsoleTest, TheErrorEndingPromptsOnlyWhenBothStreamsAreTheConsole) {
       {"both redirected", true, true, false},
   };
   for (const EndingCase& ending : cases) {
-    int output[2];
-    ASSERT_EQ(pipe(output), 0);
-    Start({true, true}, {0, output[1], ending.input_redirected, ending.output_redirected});
+    Start({true, true}, {ending.input_redirected, ending.output_redirected});
     host().Script(kShift, 10);  // Shift alone does not answer the prompt
     host().Script(kLetterA, 11);
     EXPECT_EQ(RunToExit([] { FailWith(kIllegalFunctionCall, "SetCursor"); }), 0) << ending.name;
-    close(output[1]);
-    char buffer[512];
-    const ssize_t got = read(output[0], buffer, sizeof buffer);
-    close(output[0]);
-    const std::string written(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+    const std::string& written = host().output();
     if (ending.output_redirected) {
       EXPECT_EQ(written, "\r\nIllegal function call in SetCursor\r\n") << ending.name;
     } else {
@@ -176,24 +171,21 @@ TEST_F(ConsoleTest, KeysQueuedBeforeThePromptDoNotAnswerIt) {
 }
 
 TEST_F(ConsoleTest, WithoutAGraphicsModeEnteringItIsAnIllegalFunctionCall) {
-  Start({true, false}, {0, 1, true, false});
+  Start({true, false}, {true, false});
   EXPECT_EQ(RunToExit(EnterGraphicsScreen), 0);
   EXPECT_EQ(TextRow(2).substr(0, 46), "Illegal function call in EnterGraphicsScreen  ");
 }
 
 TEST_F(ConsoleTest, RedirectedInputIsReadAByteAtATimeUntilItEnds) {
-  int input[2];
-  ASSERT_EQ(pipe(input), 0);
-  ASSERT_EQ(write(input[1], "a\0\xff", 3), 3);
-  Start({true, true}, {input[0], 1, true, false});
+  Start({true, true}, {true, false});
+  host().TypeInput(std::string("a\0\xff", 3));
   EXPECT_EQ(PollKey(), "a");
   EXPECT_EQ(PollKey(), std::string(1, '\0'));
   EXPECT_EQ(PollKey(), "\xff");
   EXPECT_EQ(PollKey(), "");  // nothing yet, and no waiting for it
-  close(input[1]);
+  host().EndInput();
   CheckForAWhile();
   EXPECT_EQ(RunToExit([] { PollKey(); }), 0);
-  close(input[0]);
 }
 
 struct ClockCase {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -118,6 +119,41 @@ TEST_F(GraphicsTest, CirclesOverTheEdgeLoseExactlyThePixelsOffTheScreen) {
   }
 }
 
+TEST_F(GraphicsTest, CirclesReachingTheLastColumnOrRowStayOnTheScreen) {
+  struct Case {
+    const char* name;
+    int cx, cy, radius;
+    int rightmost, lowest;  // the lit pixels' extremes
+  };
+  const Case cases[] = {
+      {"to column 639", 639 - 50, 240, 50, 639, 290},
+      {"to row 479", 320, 479 - 50, 50, 370, 479},
+      {"to the last pixel's row and column", 639 - 125, 479 - 125, 125, 639, 479},
+      {"one past column 639", 640 - 50, 240, 50, 639, 290},
+      {"one past row 479", 320, 480 - 50, 50, 370, 479},
+  };
+  for (const Case& circle : cases) {
+    ClearScreen();
+    DrawCircle(circle.cx, circle.cy, circle.radius, 7);
+    const PixelSet lit = Lit();
+    int rightmost = -1, lowest = -1;
+    for (const auto& [x, y] : lit) {
+      rightmost = std::max(rightmost, x);
+      lowest = std::max(lowest, y);
+      // A pixel past the last column would show at the start of the next row.
+      EXPECT_LE(x, circle.cx + circle.radius) << circle.name << " at " << x << "," << y;
+      EXPECT_GE(x, circle.cx - circle.radius) << circle.name << " at " << x << "," << y;
+    }
+    EXPECT_EQ(rightmost, circle.rightmost) << circle.name;
+    EXPECT_EQ(lowest, circle.lowest) << circle.name;
+    // Past the last row lies the text printed on the graphics screen: untouched.
+    for (const TextCell& cell : screen().graphics_text) {
+      ASSERT_EQ(cell.character, kNoText.character) << circle.name;
+      ASSERT_EQ(cell.attribute, kNoText.attribute) << circle.name;
+    }
+  }
+}
+
 TEST_F(GraphicsTest, ClearingBlanksThePixelsButKeepsTheForeground) {
   SetForegroundColour(2);
   DrawLine(0, 0, 639, 479);
@@ -182,7 +218,7 @@ TEST_F(ConsoleTest, OutOfRangeArgumentsAreAnIllegalFunctionCall) {
       {"colour 16", [] { SetForegroundColour(16); }},
   };
   for (const IllegalCall& illegal : cases) {
-    Start({true, true}, {0, 1, true, false});  // no prompt to wait for
+    Start({true, true}, {true, false});  // no prompt to wait for
     EXPECT_EQ(RunToExit(illegal.call), 0) << illegal.name;
     EXPECT_NE(TextRow(2).find("Illegal function call"), std::string::npos) << illegal.name;
   }

@@ -10,6 +10,7 @@
 
 #include "console/pc_keys.h"
 #include "tests/support/console_fixture.h"
+#include "tools/render/figure_recorder.h"
 
 namespace {
 
@@ -20,53 +21,27 @@ using testing_support::KeyDown;
 constexpr TimeOfDay kNoonAndAHalf{12, 0, 0, 50};
 constexpr TimeOfDay kMidnight{0, 0, 0, 0};
 
-struct StopDrawing {};
+using StopDrawing = render::FigureRecorder::Stop;
 
 // Keeps a log of what the demo draws: "clear", "circle X Y R C", "rectangle X Y W H C".
-class FigureLog : public DrawObserver {
+class FigureLog : public render::FigureRecorder {
  public:
-  explicit FigureLog(int stop_after) : stop_after_(stop_after) {}
+  explicit FigureLog(int stop_after) : FigureRecorder(stop_after) {}
 
   std::vector<std::string> lines;
-  int figures = 0;
   // For each batch, whether the screen was black when it began.
   std::vector<bool> batch_started_black;
 
-  void OnClear() override {
+ private:
+  void BatchStarted() override {
     lines.push_back("clear");
     const auto& pixels = CurrentScreen().pixels;
     batch_started_black.push_back(
         std::all_of(pixels.begin(), pixels.end(), [](auto pixel) { return pixel == 0; }));
   }
-  void OnCircle(int cx, int cy, int radius, int colour) override {
-    Finish("circle " + Join({cx, cy, radius, colour}));
+  void FigureDrawn(const render::Figure& figure) override {
+    lines.push_back(render::Describe(figure));
   }
-  void OnLine(int x1, int y1, int x2, int y2, int colour) override {
-    if (side_ == 0) corner_ = {x1, y1, x2 - x1, 0};
-    if (side_ == 1) corner_[3] = y2 - y1;
-    if (++side_ == 4) {
-      side_ = 0;
-      Finish("rectangle " + Join({corner_[0], corner_[1], corner_[2], corner_[3], colour}));
-    }
-  }
-
- private:
-  static std::string Join(std::initializer_list<int> values) {
-    std::string text;
-    for (const int value : values) {
-      if (!text.empty()) text += ' ';
-      text += std::to_string(value);
-    }
-    return text;
-  }
-  void Finish(std::string line) {
-    lines.push_back(std::move(line));
-    if (++figures == stop_after_) throw StopDrawing{};
-  }
-
-  int stop_after_;
-  int side_ = 0;
-  std::array<int, 4> corner_{};
 };
 
 class DemoTest : public ConsoleTest {
@@ -291,7 +266,7 @@ TEST_F(DemoTest, RectanglesCoverTheirSidesInclusiveAndAreCutAtTheEdges) {
 }
 
 TEST_F(DemoTest, WithoutAGraphicsModeTheTitleIsFollowedByTheErrorEnding) {
-  Start({true, false}, {0, 1, true, false});
+  Start({true, false}, {true, false});
   FigureLog log(1);
   EXPECT_TRUE(Run(kMidnight, log));
   EXPECT_TRUE(log.lines.empty());

@@ -9,43 +9,56 @@
 #include <string>
 
 #include "demo/demo.h"
+#include "hosts/common/standard_streams.h"
 #include "tests/support/console_fixture.h"
+#include "tools/render/figure_recorder.h"
 
 namespace {
 
 using testing_support::ConsoleTest;
 
-// Counts the rectangles drawn (four lines each; circles draw none) and can act after one.
-class RectangleCount : public console::DrawObserver {
+// Counts the rectangles drawn and can act after one.
+class RectangleCount : public render::FigureRecorder {
  public:
-  int rectangles() const { return lines_ / 4; }
+  int rectangles() const { return static_cast<int>(FigureRecorder::rectangles()); }
   // Runs `action` once, right after rectangle number `after` has been drawn.
   void After(int after, std::function<void()> action) {
     after_ = after;
     action_ = std::move(action);
-  }
-  void OnClear() override {}
-  void OnCircle(int, int, int, int) override {}
-  void OnLine(int, int, int, int, int) override {
-    if (++lines_ % 4 == 0 && rectangles() == after_ && action_) std::exchange(action_, {})();
-    if (rectangles() > kGiveUp) throw GaveUp{};
   }
 
   struct GaveUp {};
   static constexpr int kGiveUp = 5000;
 
  private:
-  int lines_ = 0;
+  void FigureDrawn(const render::Figure& figure) override {
+    if (figure.kind != render::Figure::Kind::kRectangle) return;
+    if (rectangles() == after_ && action_) std::exchange(action_, {})();
+    if (rectangles() > kGiveUp) throw GaveUp{};
+  }
+
   int after_ = -1;
   std::function<void()> action_;
 };
 
+// A memory host whose standard input is the given descriptor, read as the real hosts read it.
+class PipedHost : public hosts::MemoryHost {
+ public:
+  explicit PipedHost(int input) : MemoryHost({true, true}, {true, false}), streams_(input, 1, {}) {}
+  int NextInputByte() override { return streams_.NextInputByte(); }
+
+ private:
+  hosts::StandardStreams streams_;
+};
+
 class RedirectedInputTest : public ConsoleTest {
  protected:
+  void StartWith(int input) { StartOn(std::make_unique<PipedHost>(input)); }
+
   // Runs the demo with `input` as standard input; the number of rectangles drawn when it
   // ended, or none when it drew on and on.
   std::optional<int> RunWith(int input, RectangleCount& count) {
-    Start({true, true}, {input, 1, true, false});
+    StartWith(input);
     console::SetDrawObserver(&count);
     try {
       const int status = RunToExit(demo::RunDemo);
@@ -131,7 +144,7 @@ TEST_F(RedirectedInputTest, KeysOfTheKeyboardAreNotReadWhenInputIsRedirected) {
   ASSERT_EQ(pipe(input), 0);
   ASSERT_EQ(write(input[1], "xy", 2), 2);
   close(input[1]);
-  Start({true, true}, {input[0], 1, true, false});
+  StartWith(input[0]);
   console::QueueKey(27, 1);
   RectangleCount count;
   console::SetDrawObserver(&count);

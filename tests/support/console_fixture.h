@@ -25,9 +25,13 @@ class ConsoleTest : public ::testing::Test {
 
   // Starts the console afresh on a new memory host.
   void Start(console::HostAbilities abilities = {true, true},
-             console::StandardStreams streams = {}) {
-    host_ = std::make_unique<hosts::MemoryHost>(abilities);
-    console::StartConsole(*host_, streams);
+             console::StreamRedirection redirection = {}) {
+    StartOn(std::make_unique<hosts::MemoryHost>(abilities, redirection));
+  }
+  // Starts the console afresh on `host`, a memory host of the test's own making.
+  void StartOn(std::unique_ptr<hosts::MemoryHost> host) {
+    host_ = std::move(host);
+    console::StartConsole(*host_);
   }
 
   hosts::MemoryHost& host() { return *host_; }

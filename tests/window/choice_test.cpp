@@ -13,6 +13,8 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace hosts::window {
 namespace {
 
+const StandardStreams kStreams(0, 1, {});
+
 class WindowChoiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -26,7 +28,7 @@ class WindowChoiceTest : public ::testing::Test {
 TEST_F(WindowChoiceTest, WithoutADisplayThereIsNoWindowAndNothingSaid) {
   std::string why_not;
   ::testing::internal::CaptureStderr();
-  const std::unique_ptr<WindowHost> host = WindowHost::Open(&why_not);
+  const std::unique_ptr<WindowHost> host = WindowHost::Open(kStreams, &why_not);
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(host, nullptr);
   EXPECT_FALSE(why_not.empty());
@@ -37,7 +39,7 @@ TEST_F(WindowChoiceTest, WithoutADisplayThereIsNoWindowAndNothingSaid) {
 TEST_F(WindowChoiceTest, ADriverThatShowsNothingCountsWhenAskedForByName) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   std::string why_not;
-  std::unique_ptr<WindowHost> host = WindowHost::Open(&why_not);
+  std::unique_ptr<WindowHost> host = WindowHost::Open(kStreams, &why_not);
   ASSERT_NE(host, nullptr) << why_not;
   EXPECT_TRUE(host->Abilities().text_screen);
   EXPECT_TRUE(host->Abilities().graphics_screen);

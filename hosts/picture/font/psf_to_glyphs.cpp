@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/utf8.h"
 #include "hosts/picture/code_page.h"
 
 namespace {
@@ -50,27 +51,10 @@ std::uint32_t Little32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 
 // Decodes one UTF-8 sequence at `at`, moving past it; 0xFFFFFFFF for a bad one.
 char32_t NextUtf8(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
-  const std::uint8_t lead = bytes[at++];
-  int more = 0;
-  char32_t value = 0;
-  if (lead < 0x80) return lead;
-  if ((lead & 0xE0) == 0xC0) {
-    more = 1;
-    value = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    more = 2;
-    value = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    more = 3;
-    value = lead & 0x07;
-  } else {
-    return 0xFFFFFFFF;
-  }
-  for (; more > 0; --more) {
-    if (at >= bytes.size() || (bytes[at] & 0xC0) != 0x80) return 0xFFFFFFFF;
-    value = value << 6 | (bytes[at++] & 0x3F);
-  }
-  return value;
+  const hosts::Utf8Decoded decoded =
+      hosts::DecodeUtf8({reinterpret_cast<const char*>(bytes.data()) + at, bytes.size() - at});
+  at += decoded.length;
+  return decoded.status == hosts::Utf8Decoded::Status::kCharacter ? decoded.character : 0xFFFFFFFF;
 }
 
 std::string Parse(const std::vector<std::uint8_t>& bytes, Font& font) {

@@ -1,0 +1,30 @@
+// What every host that runs on the machine itself does alike: standard input and output on the
+// process's descriptors, the system timer and the local clock.
+#pragma once
+
+#include <utility>
+
+#include "console/host.h"
+#include "hosts/common/standard_streams.h"
+#include "hosts/common/system_clock.h"
+
+namespace hosts {
+
+class ProcessHost : public console::Host {
+ public:
+  explicit ProcessHost(StandardStreams streams) : streams_(std::move(streams)) {}
+
+  std::uint32_t Ticks() override { return SystemTicks(); }
+  console::TimeOfDay LocalTime() override { return LocalTimeOfDay(); }
+  console::StreamRedirection Redirection() const override { return streams_.redirection(); }
+  void WriteOutput(std::string_view text) override { streams_.Write(text); }
+  int NextInputByte() override { return streams_.NextInputByte(); }
+
+ protected:
+  const StandardStreams& streams() const { return streams_; }
+
+ private:
+  StandardStreams streams_;
+};
+
+}  // namespace hosts
