@@ -1,8 +1,10 @@
 #!/bin/sh
 # Draws the README's pictures with the project's own programs: the graphics screen by the render
 # tool, and the title as the window shows it on a 640 x 480 screen of its own (Xvfb, captured
-# with ImageMagick's import: Debian's xvfb and imagemagick).
+# with ImageMagick's import).
 # Usage: sh docs/make_pictures.sh [BUILD_FOLDER]
+# Besides the build's packages it needs Debian's xvfb and imagemagick, which "scripts/setup.sh
+# docs" installs (or, without root and sudo, names and stops).
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh docs
@@ -11,16 +13,41 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_TESTS=OFF -DQT_BUIL
 cmake --build "$build" --parallel "$(nproc)" --target quibel-tanvor quibel-tanvor-render
 "$build/tools/render/quibel-tanvor-render" --clock 12:00:00.50 --figures 300 --out docs/graphics.png
 
-# Xvfb picks a free display and tells its number.
-display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+work="$(mktemp -d)"
+server=""
+program=""
+trap 'for pid in $program $server; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+
+# Xvfb picks a free display and tells its number once it takes connections.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
 server=$!
-trap 'kill "$server" 2>/dev/null; rm -f "$display_file"' EXIT
-while [ ! -s "$display_file" ]; do sleep 0.1; done
-export DISPLAY=":$(cat "$display_file")"
+# Waits, at most ten seconds, until the command "$@" succeeds; fails if it never does.
+await() {
+  tries=0
+  until "$@"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] || return 1
+    sleep 0.1
+  done
+}
+server_ready() {
+  kill -0 "$server" 2>/dev/null || { cat "$work/server.log" >&2; echo "Xvfb ended" >&2; exit 1; }
+  [ -s "$work/display" ]
+}
+await server_ready || { echo "Xvfb gave no display" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+
+# The title stays two seconds: captured once the window shows it and it stands still.
 "$build/hosts/quibel-tanvor" </dev/null >/dev/null &
 program=$!
-sleep 1  # well inside the title's two seconds
-import -window root docs/title.png
-kill "$program"
-wait "$program" || true
+title_shown() {
+  import -window root -depth 8 "rgb:$work/now.rgb" 2>/dev/null || return 1
+  if [ -n "$(tr -d '\000' <"$work/now.rgb" | head -c 1)" ] && cmp -s "$work/now.rgb" "$work/before.rgb"
+  then
+    return 0
+  fi
+  mv "$work/now.rgb" "$work/before.rgb"
+  return 1
+}
+await title_shown || { echo "the title did not show" >&2; exit 1; }
+convert -size 640x480 -depth 8 "rgb:$work/now.rgb" docs/title.png

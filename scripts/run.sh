@@ -1,8 +1,9 @@
 #!/bin/sh
-# Installs what is missing, builds the program and runs it.
+# Installs what is missing, builds the program with everything `cmake --install build` puts in
+# place (the render tool, manual pages, icon), and runs it.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-cmake --build build --parallel "$(nproc)" --target quibel-tanvor
+cmake --build build --parallel "$(nproc)"
 exec ./build/hosts/quibel-tanvor

@@ -12,3 +12,13 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQT_WERROR=ON -DQT_SANITI
   -DQT_BUILD_BENCHMARKS=OFF
 cmake --build build-sanitize --parallel "$jobs"
 ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs"
+
+# Both builds name their tests alike, so that a result in one can be found in the other.
+for build in build-test build-sanitize; do
+  ctest --test-dir "$build" --show-only | sed -n 's/^ *Test *#[0-9]*: //p' >"$build/test-names.txt"
+done
+if ! cmp -s build-test/test-names.txt build-sanitize/test-names.txt; then
+  echo "The two builds name their tests differently:" >&2
+  diff build-test/test-names.txt build-sanitize/test-names.txt >&2 || true
+  exit 1
+fi

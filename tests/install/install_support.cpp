@@ -43,6 +43,45 @@ std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+std::vector<int> IconSizes() {
+  std::vector<int> sizes;
+  std::istringstream list(QT_ICON_SIZES);
+  for (std::string size; std::getline(list, size, ',');) sizes.push_back(std::stoi(size));
+  return sizes;
+}
+
+std::string IconPath(int size) {
+  const std::string side = std::to_string(size);
+  return "share/icons/hicolor/" + side + "x" + side + "/apps/quibel-tanvor.png";
+}
+
+std::vector<std::filesystem::path> LicenceFiles() {
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path folder = std::filesystem::path(QT_SOURCE_DIR) / "licences";
+  if (!std::filesystem::is_directory(folder)) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(std::filesystem::relative(entry.path(), folder));
+  }
+  return files;
+}
+
+std::set<std::string> InstalledFiles() {
+  std::set<std::string> files = {
+      "bin/quibel-tanvor",
+      "bin/quibel-tanvor-render",
+      "share/man/man6/quibel-tanvor.6.gz",
+      "share/man/man6/quibel-tanvor-render.6.gz",
+      "share/applications/quibel-tanvor.desktop",
+      "share/doc/quibel-tanvor/changelog.gz",
+      "share/doc/quibel-tanvor/copyright",
+  };
+  for (const int size : IconSizes()) files.insert(IconPath(size));
+  for (const std::filesystem::path& licence : LicenceFiles()) {
+    files.insert((std::filesystem::path("share/doc/quibel-tanvor") / licence).string());
+  }
+  return files;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ std::string ReadFile(const std::filesystem::path& path);
 
 // The lines of `text`, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
+
+// The sizes of the installed icon, and where each is installed, relative to the prefix.
+std::vector<int> IconSizes();
+std::string IconPath(int size);
+
+// The licence texts of what the binaries embed, relative to the licences folder.
+std::vector<std::filesystem::path> LicenceFiles();
+
+// Every file that installing puts in place, relative to the prefix (folders left out).
+std::set<std::string> InstalledFiles();
 
 // The keys that the help text and the manual page explain.
 inline const std::vector<std::string> kKeyNames = {"Escape", "Ctrl+Break", "Pause", "Alt+Enter"};

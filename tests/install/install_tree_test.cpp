@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using install_testing::IconPath;
+using install_testing::IconSizes;
+using install_testing::LicenceFiles;
 using install_testing::Lines;
 using install_testing::ReadFile;
 using install_testing::RunCommand;
@@ -24,29 +27,6 @@ using install_testing::TemporaryFolder;
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-std::vector<int> IconSizes() {
-  std::vector<int> sizes;
-  std::istringstream list(QT_ICON_SIZES);
-  for (std::string size; std::getline(list, size, ',');) sizes.push_back(std::stoi(size));
-  return sizes;
-}
-
-std::string IconPath(int size) {
-  const std::string side = std::to_string(size);
-  return "share/icons/hicolor/" + side + "x" + side + "/apps/quibel-tanvor.png";
-}
-
-// The licence texts of what the binaries embed, relative to the licences folder.
-std::vector<fs::path> LicenceFiles() {
-  std::vector<fs::path> files;
-  const fs::path folder = fs::path(QT_SOURCE_DIR) / "licences";
-  if (!fs::is_directory(folder)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder));
-  }
-  return files;
 }
 
 class InstallTree : public testing::Test {
@@ -76,23 +56,11 @@ TemporaryFolder* InstallTree::folder_ = nullptr;
 testing_support::ChildResult InstallTree::install_;
 
 TEST_F(InstallTree, HoldsEveryFileAndNothingElse) {
-  std::set<std::string> expected = {
-      "bin/quibel-tanvor",
-      "bin/quibel-tanvor-render",
-      "share/man/man6/quibel-tanvor.6.gz",
-      "share/man/man6/quibel-tanvor-render.6.gz",
-      "share/applications/quibel-tanvor.desktop",
-      "share/doc/quibel-tanvor/changelog.gz",
-  };
-  for (const int size : IconSizes()) expected.insert(IconPath(size));
-  for (const fs::path& licence : LicenceFiles()) {
-    expected.insert((fs::path("share/doc/quibel-tanvor") / licence).string());
-  }
   std::set<std::string> installed;
   for (const auto& entry : fs::recursive_directory_iterator(prefix())) {
     if (!entry.is_directory()) installed.insert(fs::relative(entry.path(), prefix()).string());
   }
-  EXPECT_EQ(installed, expected);
+  EXPECT_EQ(installed, install_testing::InstalledFiles());
 }
 
 TEST_F(InstallTree, ShipsTheLicenceOfEveryEmbeddedWork) {
@@ -105,6 +73,90 @@ TEST_F(InstallTree, ShipsTheLicenceOfEveryEmbeddedWork) {
               ReadFile(fs::path(QT_SOURCE_DIR) / "licences" / licence))
         << licence;
   }
+}
+
+// Debian's machine-readable copyright file: paragraphs of "Name: value" fields, continuation
+// lines indented by one space, " ." standing for a blank line.
+using CopyrightParagraph = std::map<std::string, std::string>;
+std::vector<CopyrightParagraph> ReadCopyright(const std::string& text) {
+  std::vector<CopyrightParagraph> paragraphs(1);
+  std::string* field = nullptr;
+  for (const std::string& line : Lines(text)) {
+    if (line.empty()) {
+      if (!paragraphs.back().empty()) paragraphs.emplace_back();
+      field = nullptr;
+    } else if (line[0] == ' ') {
+      EXPECT_NE(field, nullptr) << "continuation without a field: " << line;
+      if (field != nullptr) *field += "\n" + (line == " ." ? "" : line.substr(1));
+    } else {
+      const std::size_t colon = line.find(':');
+      EXPECT_NE(colon, std::string::npos) << "not a field: " << line;
+      const std::string name = line.substr(0, colon);
+      const std::size_t value_start = line.find_first_not_of(' ', colon + 1);
+      const std::string value = value_start == std::string::npos ? "" : line.substr(value_start);
+      EXPECT_FALSE(paragraphs.back().contains(name)) << name << " twice";
+      field = &(paragraphs.back()[name] = value);
+    }
+  }
+  if (paragraphs.back().empty()) paragraphs.pop_back();
+  return paragraphs;
+}
+
+// `text` without trailing spaces on its lines and without blank lines around it.
+std::string Trimmed(const std::string& text) {
+  std::string trimmed = std::regex_replace(text, std::regex("[ \t]+(\n|$)"), "$1");
+  trimmed = std::regex_replace(trimmed, std::regex("^\n+|\n+$"), "");
+  return trimmed;
+}
+
+TEST_F(InstallTree, CopyrightFileCoversTheProjectAndTheFontInDebiansMachineReadableForm) {
+  const std::vector<CopyrightParagraph> paragraphs =
+      ReadCopyright(ReadFile(prefix() / "share/doc/quibel-tanvor/copyright"));
+  ASSERT_FALSE(paragraphs.empty());
+  const CopyrightParagraph& header = paragraphs.front();
+  EXPECT_EQ(header.at("Format"),
+            "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+  EXPECT_EQ(header.at("Upstream-Name"), "quibel-tanvor");
+
+  // Each licence named for some files has its text in a paragraph of its own.
+  std::map<std::string, const CopyrightParagraph*> files;
+  std::map<std::string, std::string> texts;
+  for (std::size_t i = 1; i < paragraphs.size(); ++i) {
+    const CopyrightParagraph& paragraph = paragraphs[i];
+    ASSERT_TRUE(paragraph.contains("License")) << "paragraph " << i << " names no licence";
+    const std::string& licence = paragraph.at("License");
+    if (paragraph.contains("Files")) {
+      EXPECT_TRUE(paragraph.contains("Copyright")) << paragraph.at("Files");
+      files[paragraph.at("Files")] = &paragraph;
+    } else {
+      const std::size_t name_end = licence.find('\n');
+      ASSERT_NE(name_end, std::string::npos) << "no text for " << licence;
+      texts[licence.substr(0, name_end)] = licence.substr(name_end + 1);
+    }
+  }
+  for (const auto& [pattern, paragraph] : files) {
+    EXPECT_TRUE(texts.contains(paragraph->at("License"))) << pattern;
+  }
+
+  // The project's own files under the MIT licence of LICENSE, whose header has the copyright line.
+  ASSERT_TRUE(files.contains("*"));
+  EXPECT_EQ(files.at("*")->at("License"), "Expat");
+  const std::string licence = ReadFile(fs::path(QT_SOURCE_DIR) / "LICENSE");
+  const std::size_t terms = licence.find("Permission is hereby granted");
+  ASSERT_NE(terms, std::string::npos);
+  EXPECT_EQ(Trimmed(texts["Expat"]), Trimmed(licence.substr(terms)));
+#ifdef QT_EMBEDS_FONT
+  // The font built into the program: the note on where it comes from, then its licence.
+  const std::string font_licence = ReadFile(fs::path(QT_SOURCE_DIR) / "licences/font.txt");
+  const std::size_t note_end = font_licence.find("\n\n");
+  ASSERT_NE(note_end, std::string::npos);
+  const auto font = std::find_if(files.begin(), files.end(), [&](const auto& entry) {
+    return entry.second->contains("Comment") &&
+           Trimmed(entry.second->at("Comment")) == Trimmed(font_licence.substr(0, note_end));
+  });
+  ASSERT_NE(font, files.end()) << "no paragraph for the font";
+  EXPECT_EQ(Trimmed(texts[font->second->at("License")]), Trimmed(font_licence.substr(note_end)));
+#endif
 }
 
 TEST_F(InstallTree, ChangelogBeginsWithTheProjectVersion) {

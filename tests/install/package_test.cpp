@@ -1,10 +1,9 @@
-// The Debian package: CPack builds it, apt installs it with its dependencies, the installed
-// program runs, and dpkg removes it without leaving a file behind.
-#include <fcntl.h>
+// The Debian package, checked without installing it: the system's own packages stay as they
+// are. CPack builds it into a temporary folder; dpkg-deb lists and unpacks it there; apt only
+// simulates installing it; lintian judges it.
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -21,11 +20,6 @@ using install_testing::RunCommand;
 using install_testing::TemporaryFolder;
 
 constexpr const char* kPackage = "quibel-tanvor";
-
-bool PackageInstalled() {
-  const auto status = RunCommand({"dpkg-query", "-W", "-f=${Status}", kPackage});
-  return status.exit_status == 0 && status.out == "install ok installed";
-}
 
 // The Debian packages whose shared libraries `binary` links directly.
 std::set<std::string> PackagesOfLinkedLibraries(const std::string& binary) {
@@ -56,43 +50,78 @@ std::set<std::string> PackagesOfLinkedLibraries(const std::string& binary) {
   return packages;
 }
 
-// Other runs of this test (another build folder, another developer) take turns with the system's
-// package database.
-class PackageLock {
- public:
-  PackageLock() : fd_(open("/tmp/quibel-tanvor-package-test.lock", O_CREAT | O_RDWR, 0600)) {
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
+// One package for all the cases of a run, built from this build folder and unpacked beside it.
+class DebianPackage : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TemporaryFolder;
+    built_ = RunCommand({QT_CPACK, "-G", "DEB", "-B", folder_->path().string(), "--config",
+                         std::string(QT_BUILD_DIR) + "/CPackConfig.cmake"});
+    debs_.clear();
+    for (const auto& entry : fs::directory_iterator(folder_->path())) {
+      if (entry.path().extension() == ".deb") debs_.push_back(entry.path());
+    }
+    if (debs_.size() == 1) {
+      unpacked_ = RunCommand({"dpkg-deb", "-x", deb(), root().string()});
+    }
   }
-  ~PackageLock() {
-    if (fd_ >= 0) close(fd_);
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(built_.exit_status, 0) << built_.out << built_.err;
+    ASSERT_EQ(debs_.size(), 1u) << built_.out;
+    ASSERT_EQ(unpacked_.exit_status, 0) << unpacked_.err;
   }
 
- private:
-  int fd_;
+  static std::string deb() { return debs_.front().string(); }
+  // Where the package is unpacked: its files as they would be under /.
+  static fs::path root() { return folder_->path() / "root"; }
+
+  static TemporaryFolder* folder_;
+  static testing_support::ChildResult built_, unpacked_;
+  static std::vector<fs::path> debs_;
 };
 
-TEST(DebianPackage, BuildsInstallsRunsAndRemovesCleanly) {
-  if (geteuid() != 0) GTEST_SKIP() << "installing a package with dpkg needs root";
-  PackageLock lock;
-  if (PackageInstalled()) GTEST_SKIP() << kPackage << " is installed here already: left alone";
+TemporaryFolder* DebianPackage::folder_ = nullptr;
+testing_support::ChildResult DebianPackage::built_, DebianPackage::unpacked_;
+std::vector<fs::path> DebianPackage::debs_;
 
-  TemporaryFolder folder;
-  const auto built = RunCommand({QT_CPACK, "-G", "DEB", "-B", folder.path().string(), "--config",
-                                 std::string(QT_BUILD_DIR) + "/CPackConfig.cmake"});
-  ASSERT_EQ(built.exit_status, 0) << built.out << built.err;
-  std::vector<fs::path> debs;
-  for (const auto& entry : fs::directory_iterator(folder.path())) {
-    if (entry.path().extension() == ".deb") debs.push_back(entry.path());
+TEST_F(DebianPackage, HoldsTheInstalledFilesUnderUsrAndNothingThatDpkgCouldNotRemove) {
+  EXPECT_EQ(debs_.front().filename().string().rfind(
+                std::string(kPackage) + "_" QT_PROJECT_VERSION "_", 0),
+            0u)
+      << debs_.front().filename();
+  const auto listed = RunCommand({"dpkg-deb", "--contents", deb()});
+  ASSERT_EQ(listed.exit_status, 0) << listed.err;
+  std::set<std::string> files;
+  const std::regex file_line(R"(^-\S+ root/root +\d+ \S+ \S+ \./usr/(\S+)$)");
+  for (const std::string& line : Lines(listed.out)) {
+    std::smatch match;
+    if (std::regex_search(line, match, file_line)) {
+      files.insert(match[1]);
+    } else {
+      // Besides plain files owned by root, only folders.
+      EXPECT_EQ(line.rfind("drwxr-xr-x root/root ", 0), 0u) << line;
+    }
   }
-  ASSERT_EQ(debs.size(), 1u) << built.out;
-  const std::string deb = debs.front().string();
-  EXPECT_EQ(
-      debs.front().filename().string().rfind(std::string(kPackage) + "_" QT_PROJECT_VERSION "_", 0),
-      0u);
+  EXPECT_EQ(files, install_testing::InstalledFiles());
 
-  // Every library the programs link comes from a package the package depends on: libpng's,
-  // and SDL2's for the window.
-  const auto depends = RunCommand({"dpkg-deb", "-f", deb, "Depends"});
+  // No maintainer scripts: dpkg alone puts the files in place and removes every one of them.
+  const auto control = RunCommand({"dpkg-deb", "--ctrl-tarfile", deb()});
+  ASSERT_EQ(control.exit_status, 0);
+  const auto members = RunCommand({"tar", "-t"}, nullptr, control.out);
+  ASSERT_EQ(members.exit_status, 0) << members.err;
+  std::set<std::string> listed_members;
+  for (const std::string& member : Lines(members.out)) {
+    if (member != "./") listed_members.insert(member);
+  }
+  EXPECT_EQ(listed_members, (std::set<std::string>{"./control", "./md5sums"}));
+}
+
+TEST_F(DebianPackage, DependsOnThePackagesOfEveryLinkedLibraryAndAptCouldInstallIt) {
+  const auto depends = RunCommand({"dpkg-deb", "--field", deb(), "Depends"});
   ASSERT_EQ(depends.exit_status, 0) << depends.err;
   std::set<std::string> depended;
   const std::regex name(R"((?:^|[,|]\s*)([a-z0-9][a-z0-9+.-]+))");
@@ -100,6 +129,7 @@ TEST(DebianPackage, BuildsInstallsRunsAndRemovesCleanly) {
        it != std::sregex_iterator(); ++it) {
     depended.insert((*it)[1]);
   }
+  // libpng's for both programs, and SDL2's for the window.
   std::set<std::string> linked = PackagesOfLinkedLibraries(QT_PROGRAM);
   linked.merge(PackagesOfLinkedLibraries(QT_RENDER_TOOL));
   EXPECT_TRUE(linked.contains("libpng16-16"));
@@ -107,53 +137,52 @@ TEST(DebianPackage, BuildsInstallsRunsAndRemovesCleanly) {
     EXPECT_TRUE(depended.contains(package)) << package << " missing from: " << depends.out;
   }
 
-  // apt brings in whatever the package depends on.
-  const auto installed =
-      RunCommand({"env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "install", "-y",
-                  "--no-install-recommends", "-o", "DPkg::Lock::Timeout=120", deb});
-  ASSERT_EQ(installed.exit_status, 0) << installed.out << installed.err;
-  struct RemoveOnFailure {
-    ~RemoveOnFailure() {
-      if (PackageInstalled()) RunCommand({"dpkg", "-r", kPackage});
-    }
-  } remove_on_failure;
-  ASSERT_TRUE(PackageInstalled());
-  const auto listed = RunCommand({"dpkg-query", "-L", kPackage});
-  ASSERT_EQ(listed.exit_status, 0);
-  const std::vector<std::string> files = Lines(listed.out);
-  for (const char* file : {"/usr/bin/quibel-tanvor", "/usr/bin/quibel-tanvor-render",
-                           "/usr/share/man/man6/quibel-tanvor.6.gz",
-                           "/usr/share/applications/quibel-tanvor.desktop"}) {
-    EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file;
-  }
+  // apt finds everything the package needs, and would install it; a simulation changes nothing
+  // and takes no lock.
+  const auto simulated = RunCommand({"apt-get", "install", "--simulate", "--no-install-recommends",
+                                     "-o", "Debug::NoLocking=true", deb()});
+  EXPECT_EQ(simulated.exit_status, 0) << simulated.out << simulated.err;
+  EXPECT_TRUE(
+      std::regex_search(simulated.out, std::regex("(^|\n)Inst " + std::string(kPackage) + " ")))
+      << simulated.out;
+}
 
-  // The desktop entry's command is the installed program, found on the PATH.
-  const std::vector<std::string> no_display = {"PATH=/usr/bin:/bin"};
-  const auto desktop = install_testing::ReadFile("/usr/share/applications/quibel-tanvor.desktop");
-  std::smatch exec;
-  ASSERT_TRUE(std::regex_search(desktop, exec, std::regex(R"(\nExec=(\S+))"))) << desktop;
-  const auto found = RunCommand({"/bin/sh", "-c", "command -v " + exec[1].str()}, &no_display);
-  EXPECT_EQ(found.out, "/usr/bin/quibel-tanvor\n");
-
-  // The installed program, with plain streams (pipes) and no display: the title, then the error
-  // ending of a console without graphics, status 0.
-  const auto run = RunCommand({"/usr/bin/quibel-tanvor"}, &no_display, "\x1b");
+TEST_F(DebianPackage, UnpackedProgramsRunAndTheDesktopEntryStartsThePackagedOne) {
+  const fs::path programs = root() / "usr/bin";
+  // Plain streams (pipes) and no display: the title, then the error ending of a console without
+  // graphics, status 0.
+  const std::vector<std::string> no_display = {"PATH=" + programs.string() + ":/usr/bin:/bin"};
+  const auto run = RunCommand({(programs / kPackage).string()}, &no_display, "\x1b");
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out.rfind("Q U I B E L     T A N V O R\r\n", 0), 0u) << run.out;
-  const auto render = RunCommand(
-      {"/usr/bin/quibel-tanvor-render", "--clock", "12:00:00.50", "--figures", "2", "--list"},
-      &no_display);
+  const auto render = RunCommand({(programs / "quibel-tanvor-render").string(), "--clock",
+                                  "12:00:00.50", "--figures", "2", "--list"},
+                                 &no_display);
   EXPECT_EQ(render.exit_status, 0) << render.err;
   EXPECT_EQ(Lines(render.out).size(), 3u) << render.out;
 
-  const auto removed = RunCommand({"dpkg", "-r", kPackage});
-  ASSERT_EQ(removed.exit_status, 0) << removed.out << removed.err;
-  EXPECT_FALSE(PackageInstalled());
-  for (const std::string& file : files) {
-    if (fs::is_directory(file)) continue;  // folders such as /usr/bin stay for other packages
-    EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file << " left behind";
+  // The desktop entry's command, looked up on a PATH that starts with the packaged programs, is
+  // the packaged program.
+  const auto desktop =
+      install_testing::ReadFile(root() / "usr/share/applications/quibel-tanvor.desktop");
+  std::smatch exec;
+  ASSERT_TRUE(std::regex_search(desktop, exec, std::regex(R"(\nExec=(\S+))"))) << desktop;
+  const auto found = RunCommand({"/bin/sh", "-c", "command -v " + exec[1].str()}, &no_display);
+  EXPECT_EQ(found.out, (programs / kPackage).string() + "\n");
+}
+
+TEST_F(DebianPackage, LintianFindsNoErrorNoWarningAndNoMissingHardening) {
+  // Its informational notes too, where the missing hardening shows.
+  const auto checked = RunCommand({"lintian", "--display-info", "--tag-display-limit", "0", deb()});
+  ASSERT_NE(checked.exit_status, 127) << "lintian is missing: sh scripts/setup.sh test";
+  EXPECT_EQ(checked.exit_status, 0) << checked.out << checked.err;
+  for (const std::string& line : Lines(checked.out)) {
+    EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+    EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+#ifdef QT_HARDENED
+    EXPECT_EQ(line.find(" hardening-"), std::string::npos) << line;
+#endif
   }
-  EXPECT_FALSE(fs::exists("/usr/share/doc/quibel-tanvor"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace hosts::picture {
@@ -52,7 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{320, 240, 640, 480, {0, 0, 320, 240}, 1, 1, true},
         FitCase{1001, 751, 640, 480, {0, 0, 1001, 750}, 1, 1, true},
         // A minimised window.
-        FitCase{0, 0, 640, 480, {0, 0, 0, 0}, 1, 1, true}));
+        FitCase{0, 0, 640, 480, {0, 0, 0, 0}, 1, 1, true}),
+    [](const ::testing::TestParamInfo<FitCase>& info) {
+      const FitCase& c = info.param;
+      return "Output" + std::to_string(c.output_width) + "x" + std::to_string(c.output_height) +
+             "Source" + std::to_string(c.source_width) + "x" + std::to_string(c.source_height);
+    });
 
 TEST(FitPicture, StaysInsideTheOutputCentredAnd4By3ForEverySize) {
   for (int width = 1; width <= 2600; width += 37) {

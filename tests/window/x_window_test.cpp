@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +36,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kGrey = 0xAAAAAA;
 constexpr milliseconds kPatience{10000};
+// Start-ups on a fresh machine are slow the first time: the window manager builds its font cache,
+// the program's OpenGL driver its shader cache.
+constexpr milliseconds kStartPatience{60000};
 
 // An X screen, and where the 4:3 picture stands on it.
 struct ScreenSize {
@@ -64,9 +70,10 @@ bool Eventually(const std::function<bool()>& condition, milliseconds patience = 
   return condition();
 }
 
-// Starts `argv` with `extra_environment` added; it is killed if the test process dies first.
+// Starts `argv` with `extra_environment` added, its standard output `output` (or /dev/null); it
+// is killed if the test process dies first.
 std::optional<pid_t> Spawn(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& extra_environment) {
+                           const std::vector<std::string>& extra_environment, int output = -1) {
   std::vector<std::string> environment(extra_environment);
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
   std::vector<char*> args, envs;
@@ -82,7 +89,7 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv,
     // Standard output a character device, not a file or pipe: the text goes onto the screen.
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
-    dup2(null, 1);
+    dup2(output >= 0 ? output : null, 1);
     execvpe(args[0], args.data(), envs.data());
     const char byte = 1;
     if (write(failed[1], &byte, 1) < 0) _exit(126);
@@ -116,18 +123,54 @@ std::optional<int> AwaitExit(pid_t pid, milliseconds patience = kPatience) {
   return result;
 }
 
+// Whether `line` arrives on `fd` within `patience`.
+bool AwaitLine(int fd, const std::string& line, milliseconds patience) {
+  const auto until = Clock::now() + patience;
+  std::string text;
+  while (Clock::now() < until) {
+    pollfd ready{fd, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+    if (poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 1))) != 1) continue;
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return false;
+    if (c != '\n') {
+      text += c;
+    } else if (text == line) {
+      return true;
+    } else {
+      text.clear();
+    }
+  }
+  return false;
+}
+
+// What a finished X server may leave in /tmp: its socket and its lock file.
+struct ServerFiles {
+  std::string socket, lock;
+};
+
 class XWindowTest : public ::testing::Test {
  protected:
   explicit XWindowTest(ScreenSize size = kDefaultScreen) : size_(size) {}
 
   void SetUp() override {
+    // The X programs' home, caches and settings in the build folder: the user's own stay
+    // untouched, and their settings do not change what the tests see.
+    const std::filesystem::path home = QT_TEST_HOME;
+    for (const char* folder : {".cache", ".config", ".local/share", ".local/state"})
+      std::filesystem::create_directories(home / folder);
+    environment_ = {"HOME=" + home.string(), "XDG_CACHE_HOME=" + (home / ".cache").string(),
+                    "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                    "XDG_DATA_HOME=" + (home / ".local/share").string(),
+                    "XDG_STATE_HOME=" + (home / ".local/state").string()};
+
     int display_pipe[2];
     ASSERT_EQ(pipe(display_pipe), 0);
     const auto server =
         Spawn({"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
                std::to_string(size_.width) + "x" + std::to_string(size_.height) + "x24",
                "-nolisten", "tcp", "-noreset"},
-              {});
+              environment_);
     close(display_pipe[1]);
     XSetErrorHandler(IgnoreXError);
     if (!server) {
@@ -143,38 +186,60 @@ class XWindowTest : public ::testing::Test {
     close(display_pipe[0]);
     if (number.empty()) GTEST_SKIP() << "Xvfb did not start a display";
     display_name_ = ":" + number;
+    server_files_ = {"/tmp/.X11-unix/X" + number, "/tmp/.X" + number + "-lock"};
+    environment_.push_back("DISPLAY=" + display_name_);
     display_ = XOpenDisplay(display_name_.c_str());
     ASSERT_NE(display_, nullptr) << "cannot connect to " << display_name_;
-    const auto manager = Spawn({"openbox"}, {"DISPLAY=" + display_name_});
+    struct stat socket_info {};
+    ASSERT_EQ(stat(server_files_.socket.c_str(), &socket_info), 0) << server_files_.socket;
+    server_socket_inode_ = socket_info.st_ino;
+
+    // openbox runs its start-up command once it manages windows, its theme and fonts loaded;
+    // before that, a new window would wait unmapped.
+    int started[2];
+    ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
+    const auto manager = Spawn({"openbox", "--startup", "echo started"}, environment_, started[1]);
+    close(started[1]);
+    manager_output_ = started[0];  // kept open: openbox and its children may still write to it
     ASSERT_TRUE(manager) << "openbox cannot be started";
     manager_ = *manager;
-    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    ASSERT_TRUE(Eventually([&] { return HasProperty(DefaultRootWindow(display_), check); }))
-        << "openbox did not take the screen";
+    ASSERT_TRUE(AwaitLine(manager_output_, "started", kStartPatience))
+        << "openbox did not start up";
   }
 
   void TearDown() override {
     // Xlib ends the process when its server goes away under it.
     if (display_ != nullptr) XCloseDisplay(display_);
     display_ = nullptr;
-    for (const pid_t pid : {program_, manager_, server_}) {
+    for (const pid_t pid : {program_, manager_}) {
       if (pid > 0) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
       }
     }
+    if (manager_output_ >= 0) close(manager_output_);
+    // Asked to end, the server removes its socket and lock file; killed, it would leave them.
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      if (!AwaitExit(server_)) {
+        ADD_FAILURE() << "Xvfb did not end when asked";
+        kill(server_, SIGKILL);
+        waitpid(server_, nullptr, 0);
+      }
+      ExpectServerFilesGone();
+    }
   }
 
-  bool HasProperty(Window window, Atom property) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display_, window, property, 0, 1, False, AnyPropertyType,
-                                          &type, &format, &count, &after, &data) == Success &&
-                       type != None;
-    if (data != nullptr) XFree(data);
-    return found;
+  // Once the server has ended, its socket (unless another server has taken the display number
+  // since) and its lock file are gone.
+  void ExpectServerFilesGone() {
+    struct stat socket_info {};
+    EXPECT_FALSE(stat(server_files_.socket.c_str(), &socket_info) == 0 &&
+                 socket_info.st_ino == server_socket_inode_)
+        << server_files_.socket << " left behind";
+    std::ifstream lock(server_files_.lock);
+    long owner = 0;
+    EXPECT_FALSE(lock >> owner && owner == server_) << server_files_.lock << " left behind";
   }
 
   void StartProgram() {
@@ -182,10 +247,13 @@ class XWindowTest : public ::testing::Test {
     // process ends, and SDL_Quit unloads them, which leaves such leaks past naming; the leak check
     // would turn every ending's status into its own. The address and undefined-behaviour checks
     // stay on.
-    const auto pid = Spawn({QT_PROGRAM}, {"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11",
-                                          "ASAN_OPTIONS=detect_leaks=0"});
+    std::vector<std::string> environment = environment_;
+    environment.insert(environment.end(), {"SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
+    const auto pid = Spawn({QT_PROGRAM}, environment);
     ASSERT_TRUE(pid);
     program_ = *pid;
+    ASSERT_TRUE(Eventually([&] { return IsShown(ProgramWindow()); }, kStartPatience))
+        << "the window was not shown";
   }
 
   // Waits for the program's exit and gives its status.
@@ -196,7 +264,7 @@ class XWindowTest : public ::testing::Test {
   }
 
   void Key(const std::string& keys) {
-    const auto pid = Spawn({"xdotool", "key", "--delay", "0", keys}, {"DISPLAY=" + display_name_});
+    const auto pid = Spawn({"xdotool", "key", "--delay", "0", keys}, environment_);
     ASSERT_TRUE(pid) << "xdotool cannot be started";
     ASSERT_EQ(AwaitExit(*pid), 0) << "xdotool key " << keys;
   }
@@ -218,6 +286,12 @@ class XWindowTest : public ::testing::Test {
     }
     if (children != nullptr) XFree(children);
     return found;
+  }
+
+  bool IsShown(Window window) {
+    XWindowAttributes attributes{};
+    return window != 0 && XGetWindowAttributes(display_, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
   }
 
   std::pair<int, int> WindowSize(Window window) {
@@ -280,24 +354,30 @@ class XWindowTest : public ::testing::Test {
     return false;
   }
 
-  // Keys sent through xdotool go to the window with the input focus; for a moment after it has
-  // it, SDL may still miss them.
+  // Keys sent through xdotool go to the window with the input focus.
   bool HasFocus() {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
     return focus != 0 && focus == ProgramWindow();
   }
-  void AwaitKeyboard() {
+
+  // For a moment after its window has the focus, SDL still drops keys (it holds the focus back
+  // a little, in case it goes away again), and nothing outside the program shows when that is
+  // over. So the first key that has an effect shows it: `keys` are sent again until `done`, as
+  // a user presses a key again. Only for keys that do no harm when they arrive twice.
+  void PressUntil(const std::string& keys, const std::function<bool()>& done) {
     ASSERT_TRUE(Eventually([&] { return HasFocus(); })) << "no window with the focus";
-    std::this_thread::sleep_for(milliseconds(400));
+    ASSERT_TRUE(Eventually([&] {
+      Key(keys);
+      return Eventually(done, milliseconds(250));
+    })) << keys
+        << " had no effect";
   }
 
   void StartDrawing() {
     StartProgram();
-    AwaitKeyboard();
-    Key("space");
-    ASSERT_TRUE(Eventually([&] { return ShowsGraphics(Shoot()); })) << "no graphics";
+    PressUntil("space", [&] { return ShowsGraphics(Shoot()); });
   }
 
   // The text screen's cell (row, column from 1) on the picture: one of an 80 x 25 grid.
@@ -317,6 +397,10 @@ class XWindowTest : public ::testing::Test {
 
   const ScreenSize size_;
   pid_t server_ = 0, manager_ = 0, program_ = 0;
+  int manager_output_ = -1;
+  ServerFiles server_files_;
+  ino_t server_socket_inode_ = 0;
+  std::vector<std::string> environment_;  // for every X program: display, home and caches
   std::string display_name_;
   Display* display_ = nullptr;
 };
@@ -387,9 +471,7 @@ TEST_P(XWindowScreenTest, TitleOnTheGridOfThePictureThenAKeyBringsGraphicsThereA
   }
 
   // The pause would last two seconds; a key ends it.
-  AwaitKeyboard();
-  Key("space");
-  ASSERT_TRUE(Eventually([&] { return ShowsGraphics(Shoot()); }, milliseconds(3000)));
+  PressUntil("space", [&] { return ShowsGraphics(Shoot()); });
   EXPECT_LT(Clock::now() - title_seen, milliseconds(1500)) << "the key did not end the pause";
 
   // The graphics screen fills the same picture: black bars around it, and figures reaching its
@@ -512,12 +594,11 @@ TEST_F(XWindowTest, PauseHaltsTheDrawingUntilAKey) {
 }
 
 TEST_F(XWindowTest, AltEnterTogglesAResizableWindowThatComesBackAtItsSize) {
-  StartProgram();
+  StartDrawing();  // its first key has shown that the program takes keys
   const auto size = [&] { return WindowSize(ProgramWindow()); };
   const std::pair full{size_.width, size_.height};
   ASSERT_TRUE(Eventually([&] { return size() == full; }))
       << "not full-screen at the desktop's size";
-  AwaitKeyboard();
   Key("alt+Return");
   ASSERT_TRUE(Eventually([&] {
     return size() != full && size() != std::pair{0, 0};
@@ -574,6 +655,17 @@ TEST_P(XWindowEndingTest, EndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, XWindowEndingTest,
                          ::testing::Values(Ending::kCloseWindow, Ending::kTerminate,
-                                           Ending::kInterrupt));
+                                           Ending::kInterrupt),
+                         [](const ::testing::TestParamInfo<Ending>& info) -> std::string {
+                           switch (info.param) {
+                             case Ending::kCloseWindow:
+                               return "CloseWindow";
+                             case Ending::kTerminate:
+                               return "Terminate";
+                             case Ending::kInterrupt:
+                               return "Interrupt";
+                           }
+                           return "Unknown";
+                         });
 
 }  // namespace
