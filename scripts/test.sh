@@ -15,7 +15,8 @@ ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs"
 
 # Both builds name their tests alike, so that a result in one can be found in the other.
 for build in build-test build-sanitize; do
-  ctest --test-dir "$build" --show-only | sed -n 's/^ *Test *#[0-9]*: //p' >"$build/test-names.txt"
+  ctest --test-dir "$build" --show-only | sed -n 's/^ *Test *#[0-9]*: //p' | LC_ALL=C sort \
+    >"$build/test-names.txt"
 done
 if ! cmp -s build-test/test-names.txt build-sanitize/test-names.txt; then
   echo "The two builds name their tests differently:" >&2
