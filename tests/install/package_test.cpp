@@ -137,10 +137,11 @@ TEST_F(DebianPackage, DependsOnThePackagesOfEveryLinkedLibraryAndAptCouldInstall
     EXPECT_TRUE(depended.contains(package)) << package << " missing from: " << depends.out;
   }
 
-  // apt finds everything the package needs, and would install it; a simulation changes nothing
-  // and takes no lock.
-  const auto simulated = RunCommand({"apt-get", "install", "--simulate", "--no-install-recommends",
-                                     "-o", "Debug::NoLocking=true", deb()});
+  // apt finds everything the package needs, and would install it; a simulation takes no lock,
+  // and its log (of the installation it plans) goes to the temporary folder.
+  const auto simulated =
+      RunCommand({"apt-get", "install", "--simulate", "--no-install-recommends", "-o",
+                  "Debug::NoLocking=true", "-o", "Dir::Log=" + folder_->path().string(), deb()});
   EXPECT_EQ(simulated.exit_status, 0) << simulated.out << simulated.err;
   EXPECT_TRUE(
       std::regex_search(simulated.out, std::regex("(^|\n)Inst " + std::string(kPackage) + " ")))
@@ -172,8 +173,10 @@ TEST_F(DebianPackage, UnpackedProgramsRunAndTheDesktopEntryStartsThePackagedOne)
 }
 
 TEST_F(DebianPackage, LintianFindsNoErrorNoWarningAndNoMissingHardening) {
-  // Its informational notes too, where the missing hardening shows.
-  const auto checked = RunCommand({"lintian", "--display-info", "--tag-display-limit", "0", deb()});
+  // Its informational notes too, where the missing hardening shows. Its own temporary files go to
+  // the temporary folder, which goes with everything in it.
+  const auto checked = RunCommand({"env", "TMPDIR=" + folder_->path().string(), "lintian",
+                                   "--display-info", "--tag-display-limit", "0", deb()});
   ASSERT_NE(checked.exit_status, 127) << "lintian is missing: sh scripts/setup.sh test";
   EXPECT_EQ(checked.exit_status, 0) << checked.out << checked.err;
   for (const std::string& line : Lines(checked.out)) {

@@ -58,8 +58,10 @@ class Session {
     // No display: the terminal console is the one under test.
     const std::string setup =
         "cd " + dir_.string() + " && ulimit -c 0; unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; ";
-    const std::string shell = interactive ? setup + "PS1='$ ' exec bash --norc --noprofile -i"
-                                          : setup + "trap : INT; " + command + "; sleep 600";
+    // An empty HISTFILE: the interactive bash keeps no history in the user's home.
+    const std::string shell = interactive
+                                  ? setup + "PS1='$ ' HISTFILE= exec bash --norc --noprofile -i"
+                                  : setup + "trap : INT; " + command + "; sleep 600";
     Tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
           std::to_string(rows), "sh", "-c", shell});
     if (interactive) {
