@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -312,9 +314,21 @@ class XWindowTest : public ::testing::Test {
     Screenshot shot;
     shot.width = size_.width;
     shot.pixels.resize(size_.width * size_.height);
+    // Xvfb's 24-bit screens come as 32-bit pixels in this machine's byte order: read straight,
+    // which on a slow machine takes a fraction of the time XGetPixel takes.
+    const bool straight = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                          std::endian::native == std::endian::little;
     for (int y = 0; y < size_.height; ++y) {
-      for (int x = 0; x < size_.width; ++x)
-        shot.pixels[y * size_.width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+      const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+      for (int x = 0; x < size_.width; ++x) {
+        std::uint32_t pixel = 0;
+        if (straight) {
+          std::memcpy(&pixel, row + 4 * x, 4);
+        } else {
+          pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+        }
+        shot.pixels[y * size_.width + x] = pixel & 0xFFFFFF;
+      }
     }
     XDestroyImage(image);
     return shot;
@@ -426,12 +440,18 @@ TEST_P(XWindowScreenTest, TitleOnTheGridOfThePictureThenAKeyBringsGraphicsThereA
     return lit;
   };
   // The first letter and the last: the whole title is up.
+  Screenshot shot;
   ASSERT_TRUE(Eventually([&] {
-    const Screenshot shot = Shoot();
+    shot = Shoot();
     return lit_in(shot, TextCell(8, 26)) > 5 && lit_in(shot, TextCell(11, 40)) > 5;
   })) << "no title";
   const Clock::time_point title_seen = Clock::now();
-  const Screenshot shot = Shoot();
+
+  // The pause would last two seconds; a key ends it. The title's screenshot is looked at after,
+  // so that the time that takes on a slow machine does not count.
+  PressUntil("space", [&] { return ShowsGraphics(Shoot()); });
+  EXPECT_LT(Clock::now() - title_seen, milliseconds(1500)) << "the key did not end the pause";
+
   // Lit pixels are grey (their edges smoothed), all inside the title's cells of the 80 x 25 grid
   // on the picture, or at most one pixel beyond; every letter lights some at full grey.
   std::vector<bool> allowed(shot.pixels.size(), false);
@@ -469,10 +489,6 @@ TEST_P(XWindowScreenTest, TitleOnTheGridOfThePictureThenAKeyBringsGraphicsThereA
       }
     }
   }
-
-  // The pause would last two seconds; a key ends it.
-  PressUntil("space", [&] { return ShowsGraphics(Shoot()); });
-  EXPECT_LT(Clock::now() - title_seen, milliseconds(1500)) << "the key did not end the pause";
 
   // The graphics screen fills the same picture: black bars around it, and figures reaching its
   // four edges.
