@@ -1,4 +1,4 @@
-#include <bit>
+#include <cstring>
 
 #include "console/keyboard.h"
 
@@ -16,7 +16,9 @@ std::uint32_t random_state = kInitialRandomState;
 }  // namespace
 
 void SeedRandom(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+  // As std::bit_cast, which Emscripten's library lacks.
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
   const auto mixed = static_cast<std::uint32_t>(((bits >> 32) ^ (bits >> 48)) & 0xFFFF);
   random_state = (random_state & 0xFF) | (mixed << 8);
 }

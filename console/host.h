@@ -39,6 +39,10 @@ struct Deadline {
   static constexpr Deadline Never() { return {Kind::kNever, 0}; }
 };
 
+// The system timer runs at 1193182/65536 Hz, about 18.2 ticks a second.
+inline constexpr std::uint32_t kTimerHertzNumerator = 1193182;
+inline constexpr std::uint32_t kTimerHertzDenominator = 65536;
+
 struct TimeOfDay {
   int hour = 0;
   int minute = 0;
@@ -77,7 +81,8 @@ class Host {
   // arrives or until the timer reaches the deadline's tick; false when there was none.
   virtual bool WaitForInput(InputEvent& event, Deadline deadline) = 0;
 
-  // The system timer: ticks of 1193182/65536 Hz (about 18.2 per second) since some fixed start.
+  // The system timer: ticks of kTimerHertzNumerator/kTimerHertzDenominator Hz since some fixed
+  // start.
   virtual std::uint32_t Ticks() = 0;
 
   virtual TimeOfDay LocalTime() = 0;

@@ -1,17 +1,19 @@
 #!/bin/sh
 # Draws the README's pictures with the project's own programs: the graphics screen by the render
-# tool, and the title as the window shows it on a 640 x 480 screen of its own (Xvfb, captured
-# with ImageMagick's import).
+# tool, the title as the window shows it on a 640 x 480 screen of its own (Xvfb, captured
+# with ImageMagick's import), and the page as the tests' browser shows it.
 # Usage: sh docs/make_pictures.sh [BUILD_FOLDER]
 # Besides the build's packages it needs Debian's xvfb and imagemagick, which "scripts/setup.sh
-# docs" installs (or, without root and sudo, names and stops).
+# docs" installs (or, without root and sudo, names and stops), and the tests' browser.
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/setup.sh docs
+sh scripts/setup.sh test docs
 build="${1:-build-docs}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-cmake --build "$build" --parallel "$(nproc)" --target quibel-tanvor quibel-tanvor-render
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_BENCHMARKS=OFF
+cmake --build "$build" --parallel "$(nproc)" --target quibel-tanvor quibel-tanvor-render \
+  qt_browser_driver
 "$build/tools/render/quibel-tanvor-render" --clock 12:00:00.50 --figures 300 --out docs/graphics.png
+QT_SITE="$build/site" QT_NODE_MODULES="$build/tests/web" node tests/web/screenshot.mjs docs/page.png
 
 work="$(mktemp -d)"
 server=""

@@ -1,20 +1,33 @@
 #!/bin/sh
-# Installs the Debian packages that are missing: those to build, and with "test" those to test or
-# with "docs" those to draw the README's pictures. Asks nothing: apt and debconf take their
-# defaults, also through sudo, which would drop DEBIAN_FRONTEND from the environment if it were
-# not set on the command itself.
+# Installs the Debian packages that are missing: those to build, with "web" those to build the
+# page for browsers, with "test" those to test (the page's included) and with "docs" those to
+# draw the README's pictures. Asks nothing: apt and debconf take their defaults, also through
+# sudo, which would drop DEBIAN_FRONTEND from the environment if it were not set on the command
+# itself.
+#
+#   sh scripts/setup.sh [web] [test] [docs]
 set -eu
 cd "$(dirname "$0")/.."
 lists="scripts/packages-build.txt"
-[ "${1:-}" = test ] && lists="$lists scripts/packages-test.txt"
-[ "${1:-}" = docs ] && lists="$lists scripts/packages-docs.txt"
-wanted="$(grep -h -v -e '^#' -e '^[[:space:]]*$' $lists)"
+for extra in "$@"; do
+  case "$extra" in
+    web) lists="$lists scripts/packages-web.txt" ;;
+    test) lists="$lists scripts/packages-web.txt scripts/packages-test.txt" ;;
+    docs) lists="$lists scripts/packages-docs.txt" ;;
+    *) echo "setup.sh: no list '$extra' (web, test or docs)" >&2; exit 2 ;;
+  esac
+done
+wanted="$(grep -h -v -e '^#' -e '^[[:space:]]*$' $lists | sort -u)"
 # One query for all of them; dpkg-query complains on standard error of those it never heard of.
 installed=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' $wanted 2>/dev/null |
   awk '$1 == "ii" { print $2 }' | tr '\n' ' ') "
+# What installed packages provide counts too: a Node.js built with npm inside provides npm, and
+# asking for Debian's npm beside it would take that Node.js away.
+provided=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null |
+  awk '$1 == "ii" { $1 = ""; print }' | tr ',' '\n' | sed 's/(.*)//' | tr -s ' \n' '  ') "
 missing=""
 for package in $wanted; do
-  case "$installed" in
+  case "$installed$provided" in
     *" $package "*) ;;
     *) missing="$missing $package" ;;
   esac

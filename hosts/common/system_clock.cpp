@@ -9,8 +9,8 @@ namespace hosts {
 
 namespace {
 
-constexpr std::uint64_t kTimerHertzNumerator = 1193182;
-constexpr std::uint64_t kTimerHertzDenominator = 65536;
+constexpr std::uint64_t kTimerHertzNumerator = console::kTimerHertzNumerator;
+constexpr std::uint64_t kTimerHertzDenominator = console::kTimerHertzDenominator;
 constexpr std::uint64_t kNanosecondsPerSecond = 1000000000;
 
 unsigned __int128 Now() { return static_cast<unsigned __int128>(MonotonicNanoseconds()); }

@@ -13,9 +13,9 @@ constexpr int kCursorLastRow = 14;
 
 // A cell of `cell_width` (8, or 9 on the text screen) at `origin`.
 void DrawCell(console::TextCell cell, int cell_width, std::uint32_t* origin, int pitch,
-              bool with_cursor) {
-  const std::uint32_t foreground = kPaletteArgb[cell.attribute & 0x0F];
-  const std::uint32_t background = kPaletteArgb[(cell.attribute >> 4) & 0x07];
+              bool with_cursor, const Palette& palette) {
+  const std::uint32_t foreground = palette[cell.attribute & 0x0F];
+  const std::uint32_t background = palette[(cell.attribute >> 4) & 0x07];
   const auto& glyph = kGlyphs[cell.character];
   const bool extends = ExtendsIntoNinthColumn(cell.character);
   for (int row = 0; row < kCellHeight; ++row) {
@@ -32,7 +32,8 @@ void DrawCell(console::TextCell cell, int cell_width, std::uint32_t* origin, int
 
 }  // namespace
 
-void ComposeTextScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch) {
+void ComposeTextScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch,
+                       const Palette& palette) {
   const int cursor = screen.cursor_visible ? (screen.cursor_row - 1) * console::kTextColumns +
                                                  screen.cursor_column - 1
                                            : -1;
@@ -40,17 +41,18 @@ void ComposeTextScreen(const console::Screen& screen, std::uint32_t* pixels, int
     for (int column = 0; column < console::kTextColumns; ++column) {
       const int index = row * console::kTextColumns + column;
       DrawCell(screen.text[index], kTextCellWidth,
-               pixels + row * kCellHeight * pitch + column * kTextCellWidth, pitch,
-               index == cursor);
+               pixels + row * kCellHeight * pitch + column * kTextCellWidth, pitch, index == cursor,
+               palette);
     }
   }
 }
 
-void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch) {
+void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch,
+                           const Palette& palette) {
   const std::uint8_t* index = screen.pixels.data();
   for (int y = 0; y < console::kGraphicsHeight; ++y) {
     std::uint32_t* row = pixels + y * pitch;
-    for (int x = 0; x < console::kGraphicsWidth; ++x) row[x] = kPaletteArgb[index[x] & 0x0F];
+    for (int x = 0; x < console::kGraphicsWidth; ++x) row[x] = palette[index[x] & 0x0F];
     index += console::kGraphicsWidth;
   }
   for (int row = 0; row < console::kGraphicsTextRows; ++row) {
@@ -61,7 +63,8 @@ void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels,
         continue;
       }
       DrawCell(cell, kGraphicsCellWidth,
-               pixels + row * kCellHeight * pitch + column * kGraphicsCellWidth, pitch, false);
+               pixels + row * kCellHeight * pitch + column * kGraphicsCellWidth, pitch, false,
+               palette);
     }
   }
 }

@@ -1,4 +1,5 @@
-// The console's screens as 32-bit pixels (0xAARRGGBB), ready for a texture.
+// The console's screens as 32-bit pixels: 0xAARRGGBB for a texture, or with the bytes in a
+// canvas's order.
 #pragma once
 
 #include <array>
@@ -29,16 +30,32 @@ constexpr std::uint32_t Argb(console::Rgb6 colour) {
          console::EightBitLevel(colour.blue);
 }
 
-inline constexpr std::array<std::uint32_t, 16> kPaletteArgb = [] {
-  std::array<std::uint32_t, 16> argb{};
-  for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = Argb(console::kPalette[i]);
-  return argb;
-}();
+// The bytes red, green, blue, alpha in memory order, as a canvas's image data holds them (the
+// word 0xAABBGGRR on a little-endian machine, as every WebAssembly machine is).
+constexpr std::uint32_t RgbaBytes(console::Rgb6 colour) {
+  return 0xFF000000u | std::uint32_t{console::EightBitLevel(colour.blue)} << 16 |
+         std::uint32_t{console::EightBitLevel(colour.green)} << 8 |
+         console::EightBitLevel(colour.red);
+}
+
+using Palette = std::array<std::uint32_t, 16>;
+
+template <std::uint32_t (*kPixel)(console::Rgb6)>
+constexpr Palette PaletteOf() {
+  Palette palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = kPixel(console::kPalette[i]);
+  return palette;
+}
+
+inline constexpr Palette kPaletteArgb = PaletteOf<Argb>();
+inline constexpr Palette kPaletteRgbaBytes = PaletteOf<RgbaBytes>();
 
 // The text screen, 720 x 400, into `pixels` rows `pitch` pixels apart.
-void ComposeTextScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch);
+void ComposeTextScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch,
+                       const Palette& palette = kPaletteArgb);
 
 // The graphics screen, 640 x 480, with the text printed on it drawn over the pixels.
-void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch);
+void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch,
+                           const Palette& palette = kPaletteArgb);
 
 }  // namespace hosts::picture

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -79,6 +80,36 @@ console::Screen TitleScreen() {
   console::StartConsole(host);
   EXPECT_THROW(demo::RunDemo(), TitleShown);
   return host.at_pause;
+}
+
+TEST_F(FrameTest, CanvasPaletteGivesTheSameColoursInRedGreenBlueAlphaBytes) {
+  screen_.mode = console::ScreenMode::kGraphics;
+  screen_.graphics_text.fill(console::kNoText);
+  // The colours beside a letter of text, in the second cell and on.
+  for (int index = 0; index < 16; ++index) screen_.pixels[8 + index] = index;
+  screen_.graphics_text[0] = {'A', console::kTextAttribute};
+  std::vector<std::uint32_t> argb(pixels_);
+  ComposeGraphicsScreen(screen_, argb.data(), kPitch);
+  ComposeGraphicsScreen(screen_, pixels_.data(), kPitch, kPaletteRgbaBytes);
+  for (int y = 0; y < 480; y += 3) {
+    for (int x = 0; x < 640; ++x) {
+      const std::uint32_t word = At(x, y);
+      std::uint8_t bytes[4];
+      std::memcpy(bytes, &word, sizeof bytes);
+      const std::uint32_t expected = argb[y * kPitch + x];
+      ASSERT_EQ(bytes[0], (expected >> 16) & 0xFF) << "red at " << x << "," << y;
+      ASSERT_EQ(bytes[1], (expected >> 8) & 0xFF) << "green at " << x << "," << y;
+      ASSERT_EQ(bytes[2], expected & 0xFF) << "blue at " << x << "," << y;
+      ASSERT_EQ(bytes[3], 0xFF) << "alpha at " << x << "," << y;
+    }
+  }
+  // Colour 6 is one whose red and blue differ.
+  std::uint8_t brown[4];
+  const std::uint32_t word = At(8 + 6, 0);
+  std::memcpy(brown, &word, sizeof brown);
+  EXPECT_EQ(brown[0], 0xAA);
+  EXPECT_EQ(brown[1], 0x55);
+  EXPECT_EQ(brown[2], 0x00);
 }
 
 TEST_F(FrameTest, TitleStandsInNineDotCellsOfTheSevenHundredTwentyByFourHundredPicture) {

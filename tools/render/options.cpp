@@ -4,30 +4,11 @@
 #include <limits>
 #include <string_view>
 
+#include "hosts/common/clock_reading.h"
+
 namespace render {
 
 namespace {
-
-// Two decimal digits at `text[at]`, no larger than `most`.
-std::optional<int> TwoDigits(std::string_view text, std::size_t at, int most) {
-  if (!std::isdigit(static_cast<unsigned char>(text[at])) ||
-      !std::isdigit(static_cast<unsigned char>(text[at + 1]))) {
-    return std::nullopt;
-  }
-  const int value = (text[at] - '0') * 10 + (text[at + 1] - '0');
-  if (value > most) return std::nullopt;
-  return value;
-}
-
-std::optional<console::TimeOfDay> ParseClock(std::string_view text) {
-  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
-  const auto hour = TwoDigits(text, 0, 23);
-  const auto minute = TwoDigits(text, 3, 59);
-  const auto second = TwoDigits(text, 6, 59);
-  const auto hundredths = TwoDigits(text, 9, 99);
-  if (!hour || !minute || !second || !hundredths) return std::nullopt;
-  return console::TimeOfDay{*hour, *minute, *second, *hundredths};
-}
 
 std::optional<std::uint64_t> ParseCount(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -68,7 +49,7 @@ ParsedOptions ParseOptions(std::span<const char* const> arguments) {
     if (i + 1 == arguments.size()) return fail("option '" + std::string(name) + "' needs a value");
     const std::string_view value = arguments[++i];
     if (name == "--clock") {
-      const auto clock = ParseClock(value);
+      const auto clock = hosts::ParseClockReading(value);
       if (!clock)
         return fail("--clock wants HH:MM:SS.CC, a time of day, not '" + std::string(value) + "'");
       options.clock = *clock;

@@ -1,0 +1,72 @@
+// The page's program: the demo on the web host. The page passes its URL parameters as
+// arguments: "--clock HH:MM:SS.CC" fixes the clock reading the run is seeded from.
+#include <emscripten.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/start.h"
+#include "demo/demo.h"
+#include "hosts/common/clock_reading.h"
+#include "hosts/web/web_host.h"
+
+extern "C" void qt_web_fail(const char* message);
+
+namespace {
+
+hosts::web::WebHost* page_host = nullptr;
+
+// KeyboardEvent.code arrives here, written by the page: the longest code is far shorter.
+char key_code[32];
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* qt_web_key_code() { return key_code; }
+
+// Flags: 1 Shift, 2 Ctrl, 4 Alt, 8 AltGraph, 16 Meta, 32 a repeat. True when the key is the
+// program's.
+EMSCRIPTEN_KEEPALIVE int qt_web_key(int down, int typed, int flags) {
+  if (page_host == nullptr) return 0;
+  hosts::web::BrowserKey key;
+  key.code = std::string_view(key_code, strnlen(key_code, sizeof key_code));
+  key.typed = static_cast<char32_t>(typed);
+  key.shift = (flags & 1) != 0;
+  key.control = (flags & 2) != 0;
+  key.alt = (flags & 4) != 0;
+  key.alt_graph = (flags & 8) != 0;
+  key.meta = (flags & 16) != 0;
+  key.repeat = (flags & 32) != 0;
+  return page_host->Key(key, down != 0) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void qt_web_redraw() {
+  if (page_host != nullptr) page_host->Redraw();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  std::optional<console::TimeOfDay> clock;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view name = argv[i];
+    if (name == "--clock" && i + 1 < argc) {
+      clock = hosts::ParseClockReading(argv[++i]);
+      if (!clock) {
+        qt_web_fail(
+            ("clock= wants a time of day HH:MM:SS.CC, not '" + std::string(argv[i]) + "'").c_str());
+        return 0;
+      }
+    }
+  }
+  static hosts::web::WebHost host(clock);
+  page_host = &host;
+  console::StartConsole(host);
+  console::SetDrawObserver(&host.figure_recorder());
+  demo::RunDemo();
+}

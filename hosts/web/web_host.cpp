@@ -1,0 +1,159 @@
+#include "hosts/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "hosts/picture/frame.h"
+#include "hosts/picture/viewport.h"
+#include "hosts/web/web_clock.h"
+
+// The page's side, in web_host.js.
+extern "C" {
+void qt_web_listen();
+void qt_web_put(const std::uint32_t* rgba, int width, int height);
+void qt_web_output_size(int* width, int* height);
+void qt_web_draw(int x, int y, int width, int height, int enlarged_width, int enlarged_height);
+// Yields to the browser: until the next animation frame (whose time it returns), or until a key
+// arrives or `timeout` milliseconds pass (never, when negative).
+double qt_web_wait(double timeout, int until_frame);
+void qt_web_wake();
+void qt_web_toggle_full_screen();
+void qt_web_local_time(int* reading);
+void qt_web_report(double frames, double figures, int graphics);
+// Tells the page the run has ended and yields for good.
+void qt_web_end(int status);
+}
+
+namespace hosts::web {
+
+namespace {
+
+// The drawing keeps a share of each refresh; the rest is the browser's, to show the frame. A
+// refresh missed gives the browser more at once; each one on time gives the drawing back a
+// little, up to the most the browser has been seen to need.
+constexpr double kLeastDrawingShare = 0.5;
+constexpr double kMostDrawingShare = 0.95;
+constexpr double kShareGivenOnMiss = 0.05;
+constexpr double kShareTakenOnTime = 0.001;
+
+}  // namespace
+
+WebHost::WebHost(std::optional<console::TimeOfDay> fixed_clock) : fixed_clock_(fixed_clock) {
+  qt_web_listen();
+}
+
+void WebHost::Show(const console::Screen& screen) {
+  screen_ = &screen;
+  screen_pending_ = true;
+  if (emscripten_get_now() < yield_at_) return;
+  Present();
+  const double frame = qt_web_wait(-1, 1);
+  // Only frames that follow one another while drawing say how the drawing keeps to the display.
+  if (drawing_) {
+    const double since_last = frame - last_frame_;
+    if (since_last < 1.5 * refresh_period_) {
+      refresh_period_ += (since_last - refresh_period_) / 8;
+      drawing_share_ = std::min(kMostDrawingShare, drawing_share_ + kShareTakenOnTime);
+    } else {
+      drawing_share_ = std::max(kLeastDrawingShare, drawing_share_ - kShareGivenOnMiss);
+    }
+  }
+  drawing_ = true;
+  last_frame_ = frame;
+  yield_at_ = frame + drawing_share_ * refresh_period_;
+}
+
+bool WebHost::WaitForInput(console::InputEvent& event, console::Deadline deadline) {
+  using Kind = console::Deadline::Kind;
+  for (;;) {
+    if (!input_.empty()) {
+      event = input_.front();
+      input_.pop_front();
+      return true;
+    }
+    if (deadline.kind == Kind::kNow) return false;
+    if (screen_pending_ && screen_ != nullptr) Present();
+    drawing_ = false;
+    double timeout = -1;
+    if (deadline.kind == Kind::kTick) {
+      timeout = MillisecondsUntilTick(deadline.tick, emscripten_get_now());
+      if (timeout <= 0) return false;
+    }
+    qt_web_wait(timeout, 0);
+  }
+}
+
+std::uint32_t WebHost::Ticks() { return TicksAt(emscripten_get_now()); }
+
+console::TimeOfDay WebHost::LocalTime() {
+  if (fixed_clock_) return *fixed_clock_;
+  int reading[4] = {};
+  qt_web_local_time(reading);
+  return {reading[0], reading[1], reading[2], reading[3]};
+}
+
+// Never called while the screens show the text; should it be, the text is not lost.
+void WebHost::WriteOutput(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void WebHost::Exit(int status) {
+  if (screen_pending_ && screen_ != nullptr) Present();
+  qt_web_end(status);
+  // The page never lets the program go on after its end.
+  std::abort();
+}
+
+bool WebHost::Key(const BrowserKey& key, bool down) {
+  if (!down) {
+    const auto released = KeyUp(key.code);
+    if (released) Queue(*released);
+    return released.has_value();
+  }
+  const KeyEffect effect = KeyDown(key);
+  if (effect.toggle_full_screen) qt_web_toggle_full_screen();
+  if (effect.input) Queue(*effect.input);
+  return effect.owned;
+}
+
+void WebHost::Queue(const console::InputEvent& event) {
+  input_.push_back(event);
+  qt_web_wake();
+}
+
+void WebHost::Present() {
+  const console::Screen& screen = *screen_;
+  const bool graphics = screen.mode == console::ScreenMode::kGraphics;
+  source_width_ = graphics ? console::kGraphicsWidth : picture::kTextWidth;
+  source_height_ = graphics ? console::kGraphicsHeight : picture::kTextHeight;
+  if (graphics) {
+    picture::ComposeGraphicsScreen(screen, pixels_.data(), source_width_,
+                                   picture::kPaletteRgbaBytes);
+  } else {
+    picture::ComposeTextScreen(screen, pixels_.data(), source_width_, picture::kPaletteRgbaBytes);
+  }
+  qt_web_put(pixels_.data(), source_width_, source_height_);
+  screen_pending_ = false;
+  Redraw();
+  ++frames_;
+  qt_web_report(static_cast<double>(frames_), static_cast<double>(figures_.figures()),
+                graphics ? 1 : 0);
+}
+
+void WebHost::Redraw() {
+  if (source_width_ == 0) return;
+  int output_width = 0;
+  int output_height = 0;
+  qt_web_output_size(&output_width, &output_height);
+  const picture::Viewport viewport =
+      picture::FitPicture(output_width, output_height, source_width_, source_height_);
+  qt_web_draw(viewport.picture.x, viewport.picture.y, viewport.picture.width,
+              viewport.picture.height, viewport.EnlargedWidth(source_width_),
+              viewport.EnlargedHeight(source_height_));
+}
+
+}  // namespace hosts::web

@@ -1,0 +1,78 @@
+// The console in a browser tab: the screens drawn onto the page's canvas, the keyboard read from
+// the page, the timer and clock from the browser's.
+//
+// The program runs on the page's own thread and keeps it only for most of each display refresh:
+// at a refresh, Show draws the frame and the program yields to the browser until the next one
+// (the stack is put aside and taken up again, which Emscripten's Asyncify does). A wait for a key
+// or a tick yields until one comes, with nothing running meanwhile.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "console/host.h"
+#include "console/screen.h"
+#include "hosts/picture/frame.h"
+#include "hosts/web/keys.h"
+#include "tools/render/figure_recorder.h"
+
+namespace hosts::web {
+
+class WebHost : public console::Host {
+ public:
+  // With `fixed_clock`, every reading of the time of day gives it: the run is then the same as
+  // the render tool's for that reading.
+  explicit WebHost(std::optional<console::TimeOfDay> fixed_clock);
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  console::HostAbilities Abilities() const override { return {true, true}; }
+  void Show(const console::Screen& screen) override;
+  bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
+  std::uint32_t Ticks() override;
+  console::TimeOfDay LocalTime() override;
+  // A page has no standard streams: its output is its text screen, its input the keyboard.
+  console::StreamRedirection Redirection() const override { return {}; }
+  void WriteOutput(std::string_view text) override;
+  int NextInputByte() override { return console::kInputEnded; }
+  [[noreturn]] void Exit(int status) override;
+
+  // Counts the figures for the page's readers (the tests and the benchmark), as the host counts
+  // the frames; the program has it watch the drawing.
+  console::DrawObserver& figure_recorder() { return figures_; }
+
+  // From the page, while the program has yielded: a key going down or up (true when the key is
+  // the program's, to be kept from the browser), and a canvas whose size changed.
+  bool Key(const BrowserKey& key, bool down);
+  void Redraw();
+
+ private:
+  void Present();
+  void Queue(const console::InputEvent& event);
+
+  std::optional<console::TimeOfDay> fixed_clock_;
+  const console::Screen* screen_ = nullptr;
+  bool screen_pending_ = true;
+  std::deque<console::InputEvent> input_;
+
+  // The drawing goes on until `yield_at_`, a share of the refresh period after a frame began.
+  double yield_at_ = 0;
+  bool drawing_ = false;  // since the last frame, without a wait
+  double last_frame_ = 0;
+  double refresh_period_ = 1000.0 / 60;
+  double drawing_share_ = 0.9;
+
+  int source_width_ = 0;
+  int source_height_ = 0;
+  std::array<std::uint32_t, std::max(console::kGraphicsWidth* console::kGraphicsHeight,
+                                     picture::kTextWidth* picture::kTextHeight)>
+      pixels_{};
+
+  std::uint64_t frames_ = 0;
+  render::FigureRecorder figures_;
+};
+
+}  // namespace hosts::web

@@ -1,0 +1,174 @@
+// The page's side of the web host: the canvas, the keyboard, the clock and the waits.
+//
+// The console's screen goes onto a hidden canvas one pixel a pixel, and from there onto the page's
+// canvas enlarged by whole factors without smoothing. The browser then smooths the page's canvas
+// to the picture's size as it puts it on the screen, off the program's thread, with the page's
+// black around it.
+
+mergeInto(LibraryManager.library, {
+  $qtPage: {
+    canvas: null,
+    context: null,
+    source: null,
+    // Set while the program waits for a key: resumes it.
+    wake: null,
+    listeners: [],
+  },
+
+  $qtListen__deps: ['$qtPage'],
+  $qtListen: function(target, type, listener) {
+    target.addEventListener(type, listener);
+    qtPage.listeners.push([target, type, listener]);
+  },
+
+  $qtToggleFullScreen: function() {
+    var request = document.fullscreenElement ? document.exitFullscreen()
+                                             : document.documentElement.requestFullscreen();
+    // The browser may refuse (no user gesture, or not allowed here): the page stays as it is.
+    if (request) request.catch(function() {});
+  },
+
+  qt_web_listen__deps: ['$qtPage', '$qtListen', '$qtToggleFullScreen'],
+  qt_web_listen: function() {
+    var page = qtPage;
+    page.canvas = Module['canvas'];
+    page.context = page.canvas.getContext('2d', {alpha: false});
+    page.source = document.createElement('canvas');
+    var codeBuffer = _qt_web_key_code();
+    var onKey = function(down) {
+      return function(event) {
+        var key = event.key || '';
+        var first = key.codePointAt(0);
+        // One character typed: its code point; a named key ("Home", "Shift") types none.
+        var typed = first !== undefined && String.fromCodePoint(first).length === key.length ? first : 0;
+        var flags = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+                    (event.getModifierState && event.getModifierState('AltGraph') ? 8 : 0) |
+                    (event.metaKey ? 16 : 0) | (event.repeat ? 32 : 0);
+        stringToUTF8(event.code || '', codeBuffer, 32);
+        if (_qt_web_key(down, typed, flags)) event.preventDefault();
+        // For the page's readers: keys the program has been given (and, if it waited, acted on
+        // once this listener has returned).
+        Module['keyEvents'] = (Module['keyEvents'] || 0) + 1;
+      };
+    };
+    qtListen(window, 'keydown', onKey(1));
+    qtListen(window, 'keyup', onKey(0));
+    qtListen(window, 'resize', function() { _qt_web_redraw(); });
+    qtListen(window, 'dblclick', qtToggleFullScreen);
+  },
+
+  qt_web_put__deps: ['$qtPage'],
+  qt_web_put: function(pixels, width, height) {
+    var source = qtPage.source;
+    if (source.width !== width || source.height !== height) {
+      source.width = width;
+      source.height = height;
+    }
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+    source.getContext('2d').putImageData(new ImageData(bytes, width, height), 0, 0);
+  },
+
+  // The page's size in the screen's pixels.
+  qt_web_output_size: function(widthOut, heightOut) {
+    var ratio = window.devicePixelRatio || 1;
+    HEAP32[widthOut >> 2] = Math.round(document.documentElement.clientWidth * ratio);
+    HEAP32[heightOut >> 2] = Math.round(document.documentElement.clientHeight * ratio);
+  },
+
+  qt_web_draw__deps: ['$qtPage'],
+  qt_web_draw: function(x, y, width, height, enlargedWidth, enlargedHeight) {
+    var page = qtPage;
+    var canvas = page.canvas;
+    var ratio = window.devicePixelRatio || 1;
+    var place = [x / ratio + 'px', y / ratio + 'px', width / ratio + 'px', height / ratio + 'px'];
+    var style = canvas.style;
+    if (style.left !== place[0]) style.left = place[0];
+    if (style.top !== place[1]) style.top = place[1];
+    if (style.width !== place[2]) style.width = place[2];
+    if (style.height !== place[3]) style.height = place[3];
+    if (canvas.width !== enlargedWidth || canvas.height !== enlargedHeight) {
+      canvas.width = enlargedWidth;
+      canvas.height = enlargedHeight;
+    }
+    page.context.imageSmoothingEnabled = false;
+    page.context.drawImage(page.source, 0, 0, enlargedWidth, enlargedHeight);
+  },
+
+  qt_web_wait__deps: ['$qtPage'],
+  qt_web_wait: function(timeout, untilFrame) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      var page = qtPage;
+      var timer = 0;
+      var frame = 0;
+      var done = false;
+      var resume = function(value) {
+        if (done) return;
+        done = true;
+        Module['waiting'] = false;
+        if (timer) clearTimeout(timer);
+        if (frame) cancelAnimationFrame(frame);
+        page.wake = null;
+        wakeUp(value);
+      };
+      if (untilFrame) {
+        frame = requestAnimationFrame(function(time) {
+          frame = 0;
+          resume(time);
+        });
+        return;
+      }
+      // What the program waits for, for the page's readers: a key alone, or a key or a tick.
+      Module['waiting'] = timeout >= 0 ? 'key or tick' : 'key';
+      // A key arrives from inside the program's own listener: it resumes once that has returned.
+      page.wake = function() {
+        queueMicrotask(function() { resume(0); });
+      };
+      if (timeout >= 0) {
+        timer = setTimeout(function() {
+          timer = 0;
+          resume(0);
+        }, timeout);
+      }
+    });
+  },
+
+  qt_web_wake__deps: ['$qtPage'],
+  qt_web_wake: function() {
+    if (qtPage.wake) qtPage.wake();
+  },
+
+  qt_web_toggle_full_screen__deps: ['$qtToggleFullScreen'],
+  qt_web_toggle_full_screen: function() { qtToggleFullScreen(); },
+
+  qt_web_local_time: function(reading) {
+    var now = new Date();
+    HEAP32[reading >> 2] = now.getHours();
+    HEAP32[(reading >> 2) + 1] = now.getMinutes();
+    HEAP32[(reading >> 2) + 2] = now.getSeconds();
+    HEAP32[(reading >> 2) + 3] = Math.floor(now.getMilliseconds() / 10);
+  },
+
+  // What the page shows, for whoever reads it (the tests and the benchmark).
+  qt_web_report: function(frames, figures, graphics) {
+    Module['shown'] = {frames: frames, figures: figures, screen: graphics ? 'graphics' : 'text',
+                       time: performance.now()};
+  },
+
+  qt_web_end__deps: ['$qtPage'],
+  qt_web_end: function(status) {
+    qtPage.listeners.forEach(function(entry) {
+      entry[0].removeEventListener(entry[1], entry[2]);
+    });
+    qtPage.listeners = [];
+    Module['ended'] = {status: status};
+    if (Module['onRunEnd']) Module['onRunEnd'](status);
+    // Never woken: nothing of the program runs again.
+    return Asyncify.handleSleep(function() {});
+  },
+
+  qt_web_fail: function(message) {
+    var text = UTF8ToString(message);
+    if (Module['onFailure']) Module['onFailure'](text);
+    else err(text);
+  },
+});

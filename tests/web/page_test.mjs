@@ -1,0 +1,95 @@
+// The page itself: its parameters, full screen, and the picture's place in the window.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import {
+  canvasPixels, launch, screenPixels, serve, shown, untilFigures, untilWaiting, waitFor, withPage,
+} from './support.mjs';
+
+test('a clock= that is no time of day is said on the page, and nothing runs', async () => {
+  const server = await serve();
+  const browser = await launch();
+  try {
+    for (const clock of ['12:00', '24:00:00.00', '12:00:00.5x', '']) {
+      await browser.page.goto(`${server.url}?clock=${encodeURIComponent(clock)}`);
+      const notice = browser.page.locator('#notice');
+      await notice.waitFor({ state: 'visible' });
+      assert.match(await notice.textContent(), /clock= wants a time of day HH:MM:SS\.CC/);
+      assert.equal(await browser.page.locator('#again').isVisible(), false);
+      assert.equal(await browser.page.evaluate(() => window.Module.shown), undefined);
+    }
+    assert.deepEqual(browser.messages, []);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
+test('Alt+Enter and a double-click toggle full screen; the keys stay the program\'s', async () => {
+  await withPage({}, async ({ page }) => {
+    await untilWaiting(page, 'key or tick');
+    await page.keyboard.press('Space');
+    await untilFigures(page, 100);
+    const fullScreen = () => page.evaluate(() => document.fullscreenElement !== null);
+    await page.keyboard.press('Alt+Enter');
+    await waitFor(page, () => document.fullscreenElement !== null);
+    await page.keyboard.press('Alt+Enter');
+    await waitFor(page, () => document.fullscreenElement === null);
+    await page.mouse.dblclick(320, 240);
+    await waitFor(page, () => document.fullscreenElement !== null);
+    await page.mouse.dblclick(5, 5);
+    await waitFor(page, () => document.fullscreenElement === null);
+    assert.equal(await fullScreen(), false);
+    assert.equal((await shown(page)).ended, null);
+  });
+});
+
+// The picture keeps 4:3 in any window, centred between black bars, enlarged by whole factors
+// on the canvas (crisp) and left to the browser for the rest.
+for (const [size, expected] of [
+  ['1280x960', { left: 0, top: 0, width: 1280, height: 960, canvas: [1280, 960] }],
+  ['1000x600', { left: 100, top: 0, width: 800, height: 600, canvas: [640, 480] }],
+  ['1920x1080', { left: 240, top: 0, width: 1440, height: 1080, canvas: [1280, 960] }],
+]) {
+  test(`at ${size} the picture is ${expected.width}x${expected.height} at ${expected.left},${expected.top}`,
+       async () => {
+    const [width, height] = size.split('x').map(Number);
+    await withPage({ width, height }, async ({ page }) => {
+      await untilWaiting(page, 'key or tick');
+      await page.keyboard.press('Space');
+      await untilFigures(page, 100);
+      const box = await page.locator('#screen').boundingBox();
+      assert.deepEqual(
+          { left: box.x, top: box.y, width: box.width, height: box.height },
+          { left: expected.left, top: expected.top, width: expected.width, height: expected.height });
+      const canvas = await canvasPixels(page);
+      assert.deepEqual([canvas.width, canvas.height], expected.canvas);
+      // Whole-factor blocks: every pixel repeats its block's first one.
+      const factor = canvas.width / 640;
+      let uneven = null;
+      for (let y = 0; y < canvas.height && !uneven; ++y) {
+        for (let x = 0; x < canvas.width; ++x) {
+          const first = canvas.pixels[(y - (y % factor)) * canvas.width + (x - (x % factor))];
+          if (canvas.pixels[y * canvas.width + x] !== first) {
+            uneven = `${x},${y}`;
+            break;
+          }
+        }
+      }
+      assert.equal(uneven, null, 'uneven block');
+      // The bars are the page's black; the picture fills its place.
+      const screen = await screenPixels(page);
+      let lit = null;
+      for (let y = 0; y < height && !lit; ++y) {
+        for (let x = 0; x < width; ++x) {
+          const inPicture = x >= expected.left && x < expected.left + expected.width &&
+                            y >= expected.top && y < expected.top + expected.height;
+          if (!inPicture && screen.pixels[y * width + x] !== 0) {
+            lit = `${x},${y}`;
+            break;
+          }
+        }
+      }
+      assert.equal(lit, null, 'a bar is lit');
+    });
+  });
+}

@@ -1,0 +1,192 @@
+// What the page's tests and benchmark share: a static server for the page, Debian's Chromium
+// driven headless, and readings of what the page shows.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { createReadStream, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve as resolvePath } from 'node:path';
+import { createRequire } from 'node:module';
+
+// The test's build folder holds playwright-core, installed there from the lockfile.
+const require = createRequire(resolvePath(process.env.QT_NODE_MODULES ?? process.cwd(), 'here.js'));
+const { chromium } = require('playwright-core');
+
+export const site = resolvePath(process.env.QT_SITE ?? 'site');
+export const renderTool = process.env.QT_RENDER;
+export const chromiumPath = process.env.QT_CHROMIUM ?? '/usr/bin/chromium';
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+};
+
+// Serves `root` on a port of the loopback interface that the system picks.
+export async function serve(root = site) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+    let size = -1;
+    try {
+      if (file.startsWith(normalize(root))) size = statSync(file).size;
+    } catch {}
+    if (size < 0) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream',
+      'Content-Length': size,
+      'Cache-Control': 'no-store',
+    });
+    createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// Debian's Chromium, headless, in a profile of its own that goes when it closes. Its sandbox
+// cannot run as root, and only then is it turned off.
+export async function launch({ width = 640, height = 480 } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'qt-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    headless: true,
+    chromiumSandbox: process.getuid() !== 0,
+    viewport: { width, height },
+    deviceScaleFactor: 1,
+    args: [
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  const messages = [];
+  page.on('console', (message) => messages.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => messages.push(`error: ${error.message}`));
+  return {
+    page,
+    messages,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens the page with `query` ("clock=12:00:00.50") and waits until it shows its first frame.
+export async function open(page, server, query = '') {
+  await page.goto(server.url + (query ? '?' + query : ''));
+  await page.waitForFunction(() => window.Module?.shown?.frames > 0);
+}
+
+// What the page last showed: frames, figures drawn by then, which screen and when; whether the
+// program waits (for a key or a tick) and whether the run has ended.
+export function shown(page) {
+  return page.evaluate(() => ({
+    ...window.Module.shown,
+    waiting: window.Module.waiting || null,
+    ended: window.Module.ended ?? null,
+  }));
+}
+
+// Serves the page, opens it in a fresh browser with `query`, runs `body` with both, and checks
+// that nothing was written to the browser's console meanwhile.
+export async function withPage({ query = '', width = 640, height = 480 } = {}, body) {
+  const server = await serve();
+  const browser = await launch({ width, height });
+  try {
+    await open(browser.page, server, query);
+    await body({ page: browser.page, server, messages: browser.messages });
+    assert.deepEqual(browser.messages, [], 'the page wrote to the console');
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+// Waits until the program waits, with its screen as it stands then on the canvas: for 'key'
+// alone (Pause, the prompt) or for a 'key or tick' (the title's pause, the prompt's delay).
+export function untilWaiting(page, what = 'key') {
+  return waitFor(page, (what) => window.Module.waiting === what, what);
+}
+
+// Waits until the page has drawn at least `figures` figures on the graphics screen.
+export function untilFigures(page, figures) {
+  return waitFor(page, (least) => window.Module.shown.screen === 'graphics' &&
+                                  window.Module.shown.figures >= least, figures);
+}
+
+export function waitFor(page, predicate, arg, timeout = 30000) {
+  return page.waitForFunction(predicate, arg, { timeout, polling: 100 });
+}
+
+// An image the page can draw (its canvas, a decoded PNG) as rows of 0xRRGGBB numbers, read
+// through a canvas of the test's own made for reading.
+async function readPixels(page, source) {
+  const { width, height, data } = await page.evaluate(async ({ source }) => {
+    let image;
+    if (source === 'screen') {
+      image = document.getElementById('screen');
+    } else {
+      image = new Image();
+      image.src = 'data:image/png;base64,' + source;
+      await image.decode();
+    }
+    const reader = document.createElement('canvas');
+    reader.width = image.width;
+    reader.height = image.height;
+    const context = reader.getContext('2d', { willReadFrequently: true });
+    context.drawImage(image, 0, 0);
+    const bytes = context.getImageData(0, 0, reader.width, reader.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return { width: reader.width, height: reader.height, data: btoa(text) };
+  }, { source });
+  const bytes = Buffer.from(data, 'base64');
+  const pixels = new Uint32Array(width * height);
+  for (let i = 0; i < pixels.length; ++i) {
+    pixels[i] = (bytes[4 * i] << 16) | (bytes[4 * i + 1] << 8) | bytes[4 * i + 2];
+  }
+  return { width, height, pixels };
+}
+
+// The page's canvas, one entry a pixel of its own (before the browser scales it).
+export function canvasPixels(page) {
+  return readPixels(page, 'screen');
+}
+
+// A PNG file as the browser decodes it.
+export function pngPixels(page, file) {
+  return readPixels(page, readFileSync(file).toString('base64'));
+}
+
+// What the page shows on the screen, scaled and placed as the browser puts it there.
+export async function screenPixels(page) {
+  return readPixels(page, (await page.screenshot()).toString('base64'));
+}
+
+// A folder of its own under the system's temporary folder, removed by the returned function.
+export function scratch() {
+  const folder = mkdtempSync(join(tmpdir(), 'qt-web-test-'));
+  return { folder, remove: () => rmSync(folder, { recursive: true, force: true }) };
+}
+
+// Runs the render tool; throws when it fails.
+export function render(args) {
+  const result = spawnSync(renderTool, args, { encoding: 'utf8' });
+  if (result.status !== 0) {
+    throw new Error(`render tool ${args.join(' ')}: status ${result.status}: ${result.stderr}`);
+  }
+  return result.stdout;
+}
