@@ -50,12 +50,21 @@ export async function serve(root = site) {
   };
 }
 
-// Debian's Chromium, headless, in a profile of its own that goes when it closes. Its sandbox
-// cannot run as root, and only then is it turned off.
+// Debian's Chromium, headless, in a profile of its own that goes when it closes, with a home of
+// its own there too (for its crash reports and settings cache). Its sandbox cannot run as root,
+// and only then is it turned off.
 export async function launch({ width = 640, height = 480 } = {}) {
-  const profile = mkdtempSync(join(tmpdir(), 'qt-chromium-'));
+  const folder = mkdtempSync(join(tmpdir(), 'qt-chromium-'));
+  const profile = join(folder, 'profile');
+  const home = join(folder, 'home');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, '.config'),
+      XDG_CACHE_HOME: join(home, '.cache'),
+    },
     headless: true,
     chromiumSandbox: process.getuid() !== 0,
     viewport: { width, height },
@@ -77,7 +86,7 @@ export async function launch({ width = 640, height = 480 } = {}) {
     messages,
     close: async () => {
       await context.close();
-      rmSync(profile, { recursive: true, force: true });
+      rmSync(folder, { recursive: true, force: true });
     },
   };
 }
