@@ -5,6 +5,11 @@
 // at a refresh, Show draws the frame and the program yields to the browser until the next one
 // (the stack is put aside and taken up again, which Emscripten's Asyncify does). A wait for a key
 // or a tick yields until one comes, with nothing running meanwhile.
+//
+// A worker drawing into an OffscreenCanvas was tried and measured: it drew fewer figures a second
+// and showed fewer refreshes. It would need Asyncify all the same, since a worker can only wait
+// for the page's keys without yielding through shared memory, which takes response headers that
+// a plain static server does not send.
 #pragma once
 
 #include <algorithm>
