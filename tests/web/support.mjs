@@ -128,6 +128,20 @@ export function untilWaiting(page, what = 'key') {
   return waitFor(page, (what) => window.Module.waiting === what, what);
 }
 
+// When the page first showed the graphics screen, by its own clock: watched at every refresh
+// from within the page, so that the time is that of the first graphics frame (or, when the
+// watch begins after it, of a frame soon after).
+export function graphicsShownAt(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    const look = () => {
+      const shown = window.Module.shown;
+      if (shown?.screen === 'graphics') resolve(shown.time);
+      else requestAnimationFrame(look);
+    };
+    look();
+  }));
+}
+
 // Waits until the page has drawn at least `figures` figures on the graphics screen.
 export function untilFigures(page, figures) {
   return waitFor(page, (least) => window.Module.shown.screen === 'graphics' &&

@@ -1,7 +1,7 @@
 // The title screen in the page: its cells grey on black, and the keys that end its pause.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { canvasPixels, shown, untilWaiting, waitFor, withPage } from './support.mjs';
+import { canvasPixels, graphicsShownAt, shown, untilWaiting, withPage } from './support.mjs';
 
 const kGrey = 0xaaaaaa;
 const kTitle = [
@@ -48,8 +48,7 @@ for (const key of ['Space', 'KeyQ', 'F1', 'ShiftLeft', 'ControlRight', 'AltLeft'
       await untilWaiting(page, 'key or tick');
       const title = await shown(page);
       await page.keyboard.press(key);
-      await waitFor(page, () => window.Module.shown.screen === 'graphics');
-      const graphics = await page.evaluate(() => performance.now());
+      const graphics = await graphicsShownAt(page);
       // Left alone, the title stays until the 36th tick from its start, 1922 ms at the least.
       assert.ok(graphics - title.time < 1500, `graphics after ${graphics - title.time} ms`);
     });
@@ -59,10 +58,8 @@ for (const key of ['Space', 'KeyQ', 'F1', 'ShiftLeft', 'ControlRight', 'AltLeft'
 test('without a key the title stays about two seconds', async () => {
   await withPage({}, async ({ page }) => {
     const title = await shown(page);
-    await waitFor(page, () => window.Module.shown.screen === 'graphics');
-    const graphics = await shown(page);
-    const stayed = graphics.time - title.time;
-    // From the 36th tick ahead: 35 to 36 ticks of 54.9 ms; seen here up to a poll later.
+    const stayed = (await graphicsShownAt(page)) - title.time;
+    // Until the 36th tick ahead: 35 to 36 ticks of 54.9 ms.
     assert.ok(stayed >= 1900 && stayed < 2600, `the title stayed ${stayed} ms`);
   });
 });
