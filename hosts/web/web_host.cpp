@@ -33,7 +33,7 @@ namespace {
 
 // The drawing keeps a share of each refresh; the rest is the browser's, to show the frame. A
 // refresh missed gives the browser more at once; each one on time gives the drawing back a
-// little, up to the most the browser has been seen to need.
+// little, up to a share that leaves the browser at least a twentieth.
 constexpr double kLeastDrawingShare = 0.5;
 constexpr double kMostDrawingShare = 0.95;
 constexpr double kShareGivenOnMiss = 0.05;
