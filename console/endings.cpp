@@ -26,10 +26,10 @@ bool BothStreamsAreTheConsole() {
     detail::Print("\r\n");
     detail::Print(kReturnPrompt);
     session.host->Show(CurrentScreen());
-    const std::uint32_t until = session.host->Ticks() + kPromptDelayTicks;
+    const std::uint64_t until = detail::TicksFromNow(kPromptDelayTicks);
     InputEvent event;
-    while (!detail::TicksReached(session.host->Ticks(), until)) {
-      if (session.host->WaitForInput(event, Deadline::AtTick(until)) &&
+    while (session.host->Now() < until) {
+      if (session.host->WaitForInput(event, Deadline::At(until)) &&
           event.kind == InputKind::kQuit) {
         EndProgram();
       }

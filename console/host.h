@@ -14,11 +14,13 @@ namespace console {
 struct Screen;
 
 enum class InputKind : std::uint8_t {
-  kKeyDown,    // a key went down, or repeats while held; modifiers and lock keys included
-  kKeyUp,      // a key was released
-  kCtrlBreak,  // Ctrl+Break: never queued, acted on between steps
-  kPause,      // Pause: never queued, halts the run until the next key
-  kQuit,       // the window was closed or the process was asked to end
+  kKeyDown,      // a key went down, or repeats while held; modifiers and lock keys included
+  kKeyUp,        // a key was released
+  kCtrlBreak,    // Ctrl+Break: never queued, acted on between steps
+  kPause,        // Pause: never queued, halts the run until the next key
+  kQuit,         // the window was closed or the process was asked to end
+  kHalveSpeed,   // the machine's speed halved (console/speed.h): never queued
+  kDoubleSpeed,  // and doubled
 };
 
 // Keys are reported in PC terms: the character code (0 for keys without one) and the scan code.
@@ -30,18 +32,14 @@ struct InputEvent {
 
 // How long WaitForInput may wait for an event to arrive.
 struct Deadline {
-  enum class Kind : std::uint8_t { kNow, kTick, kNever };
+  enum class Kind : std::uint8_t { kNow, kAt, kNever };
   Kind kind = Kind::kNow;
-  std::uint32_t tick = 0;
+  std::uint64_t time = 0;  // for kAt, on the host's clock (Host::Now)
 
   static constexpr Deadline Now() { return {Kind::kNow, 0}; }
-  static constexpr Deadline AtTick(std::uint32_t tick) { return {Kind::kTick, tick}; }
+  static constexpr Deadline At(std::uint64_t time) { return {Kind::kAt, time}; }
   static constexpr Deadline Never() { return {Kind::kNever, 0}; }
 };
-
-// The system timer runs at 1193182/65536 Hz, about 18.2 ticks a second.
-inline constexpr std::uint32_t kTimerHertzNumerator = 1193182;
-inline constexpr std::uint32_t kTimerHertzDenominator = 65536;
 
 struct TimeOfDay {
   int hour = 0;
@@ -73,17 +71,18 @@ class Host {
   virtual HostAbilities Abilities() const = 0;
 
   // The screen may have changed. Called often while drawing: a host shows it at its own refresh
-  // rate and otherwise returns at once. Before it blocks in WaitForInput and before Exit, a host
-  // shows the screen as it last received it.
+  // rate and otherwise returns at once. A host also shows the screen as it last received it while
+  // it waits in WaitForInput (at its refresh rate: the paced drawing waits often and briefly), and
+  // before Exit.
   virtual void Show(const Screen& screen) = 0;
 
   // Takes the oldest input event that has arrived. Waits, without using the processor, until one
-  // arrives or until the timer reaches the deadline's tick; false when there was none.
+  // arrives or until the clock reaches the deadline's time; false when there was none.
   virtual bool WaitForInput(InputEvent& event, Deadline deadline) = 0;
 
-  // The system timer: ticks of kTimerHertzNumerator/kTimerHertzDenominator Hz since some fixed
-  // start.
-  virtual std::uint32_t Ticks() = 0;
+  // A monotonic clock in nanoseconds since some fixed start. The console counts the system
+  // timer's ticks (console/timer.h) and paces the drawing by it.
+  virtual std::uint64_t Now() = 0;
 
   virtual TimeOfDay LocalTime() = 0;
 

@@ -8,6 +8,7 @@
 #include "console/pc_keys.h"
 #include "console/screen.h"
 #include "console/session.h"
+#include "console/speed_internal.h"
 #include "console/start.h"
 #include "console/timer_internal.h"
 
@@ -15,7 +16,6 @@ namespace console {
 
 namespace detail {
 bool service_due = false;
-int draws_since_service = 0;
 }  // namespace detail
 
 using detail::session;
@@ -63,6 +63,12 @@ bool Receive(const InputEvent& event) {
     case InputKind::kQuit:
       state.quit_pending = true;
       break;
+    case InputKind::kHalveSpeed:
+      detail::HalveSpeed();
+      break;
+    case InputKind::kDoubleSpeed:
+      detail::DoubleSpeed();
+      break;
   }
   // Acted on at the next check between steps.
   detail::service_due = true;
@@ -82,7 +88,6 @@ void detail::ResetKeyboard() {
   state.break_pending = state.pause_pending = state.quit_pending = false;
   state.input_may_have_more = true;
   service_due = false;
-  draws_since_service = 0;
 }
 
 void detail::DiscardQueuedKeys() {
@@ -104,13 +109,23 @@ void detail::AwaitKey(bool (*counts)(const InputEvent& event)) {
       service_due = true;
       return;
     }
+    if (event.kind == InputKind::kHalveSpeed) HalveSpeed();
+    if (event.kind == InputKind::kDoubleSpeed) DoubleSpeed();
     if (event.kind == InputKind::kKeyDown && counts(event)) return;
+  }
+}
+
+bool detail::SleepUntil(std::uint64_t time) {
+  InputEvent event;
+  for (;;) {
+    if (session.host->Now() >= time) return true;
+    if (service_due) return false;
+    if (session.host->WaitForInput(event, Deadline::At(time))) Receive(event);
   }
 }
 
 void detail::ServiceHost() {
   service_due = false;
-  draws_since_service = 0;
   state.input_may_have_more = true;
   session.host->Show(CurrentScreen());
   InputEvent event;
@@ -123,6 +138,7 @@ void detail::ServiceHost() {
     }
     HaltForPause();
   }
+  PaceDrawing();
 }
 
 void QueueKey(std::uint8_t character, std::uint8_t scan) { Enqueue(character, scan); }
@@ -147,12 +163,12 @@ std::string PollKey() {
 }
 
 void PauseSeconds(double seconds) {
-  const std::uint32_t until = session.host->Ticks() + detail::TicksIn(seconds);
+  const std::uint64_t until = detail::TicksFromNow(detail::TicksIn(seconds));
   // What was drawn so far stays in view while the pause waits.
   session.host->Show(CurrentScreen());
   InputEvent event;
-  while (!detail::TicksReached(session.host->Ticks(), until)) {
-    if (session.host->WaitForInput(event, Deadline::AtTick(until)) && Receive(event)) return;
+  while (session.host->Now() < until) {
+    if (session.host->WaitForInput(event, Deadline::At(until)) && Receive(event)) return;
   }
 }
 

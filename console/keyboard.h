@@ -33,9 +33,10 @@ void SetGeneratorState(std::uint32_t state);
 [[noreturn]] void FailWith(std::string_view message, std::string_view where);
 
 // Acts on Ctrl+Break and Pause; otherwise returns at once. Called before every step, so the
-// common path is one load and branch. The host is looked at once every kDrawsPerService
-// drawing operations, and at once when a break key has arrived.
-inline constexpr int kDrawsPerService = 64;
+// common path is one load and branch. The host is looked at once every kFiguresPerService
+// figures drawn (a line counting as a quarter, one side of a rectangle), at once when a break
+// key has arrived, and paced (console/speed.h) as often as the speed asks.
+inline constexpr int kFiguresPerService = 32;
 namespace detail {
 extern bool service_due;
 void ServiceHost();

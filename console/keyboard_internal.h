@@ -6,11 +6,16 @@
 
 namespace console::detail {
 
-extern int draws_since_service;
+// Drawing is counted in quarter figures: a circle is a whole figure, a line one side of a
+// rectangle. Figures end on whole counts, so a look planned for one comes right after it.
+inline constexpr int kQuartersPerFigure = 4;
+inline constexpr int kQuartersPerLine = 1;
+extern int quarters_until_service;
 
-// Each drawing operation brings the next look at the host nearer.
-inline void CountDraw() {
-  if (++draws_since_service >= kDrawsPerService) [[unlikely]]
+// Each figure drawn brings the next look at the host nearer.
+template <int kQuarters>
+inline void CountDrawing() {
+  if ((quarters_until_service -= kQuarters) <= 0) [[unlikely]]
     service_due = true;
 }
 
@@ -23,5 +28,9 @@ bool Types(const InputEvent& event);
 
 // Waits for a key that `counts`, acting on nothing else; Ctrl+Break also ends the wait.
 void AwaitKey(bool (*counts)(const InputEvent& event));
+
+// Waits until the host's clock reaches `time`, taking input as it arrives; ends early, giving
+// false, when something has arrived that the next check must act on.
+bool SleepUntil(std::uint64_t time);
 
 }  // namespace console::detail

@@ -171,7 +171,6 @@ void ReturnToTextScreen() {
 void ClearScreen() {
   if (state.screen.mode == ScreenMode::kGraphics) {
     state.screen.pixels.fill(0);
-    detail::CountDraw();
     if (state.observer != nullptr) [[unlikely]] {
       state.observer->OnClear();
     }
@@ -210,7 +209,7 @@ void SetForegroundColour(int colour) {
 }
 
 void DrawLine(int x1, int y1, int x2, int y2) {
-  detail::CountDraw();
+  detail::CountDrawing<detail::kQuartersPerLine>();
   const auto colour = static_cast<std::uint8_t>(state.foreground);
   std::uint8_t* pixels = state.screen.pixels.data();
   if (y1 == y2) {
@@ -239,7 +238,7 @@ void DrawLine(int x1, int y1, int x2, int y2) {
 
 void DrawCircle(int cx, int cy, int radius, int colour) {
   if (colour < 0 || colour >= static_cast<int>(kPalette.size())) IllegalFunctionCall("DrawCircle");
-  detail::CountDraw();
+  detail::CountDrawing<detail::kQuartersPerFigure>();
   const auto index = static_cast<std::uint8_t>(colour);
   const int reach = std::abs(radius);
   const bool inside = cx - reach >= 0 && cx + reach < kGraphicsWidth && cy - reach >= 0 &&

@@ -3,6 +3,7 @@
 #include "console/keyboard_internal.h"
 #include "console/screen_internal.h"
 #include "console/session.h"
+#include "console/speed_internal.h"
 
 namespace console {
 
@@ -18,6 +19,7 @@ void StartConsole(Host& host) {
   session.redirection = host.Redirection();
   detail::ResetScreen();
   detail::ResetKeyboard();
+  detail::ResetSpeed();
   SetGeneratorState(kInitialRandomState);
 }
 

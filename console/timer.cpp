@@ -1,3 +1,5 @@
+#include "console/timer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +17,10 @@ constexpr double kTicksPerSecond = 18.2;
 
 std::uint32_t detail::TicksIn(double seconds) {
   return static_cast<std::uint32_t>(std::lround(std::max(0.0, kTicksPerSecond * seconds)));
+}
+
+std::uint64_t detail::TicksFromNow(std::uint32_t ticks) {
+  return TimerTickStart(TimerTicksAt(session.host->Now()) + ticks);
 }
 
 float SecondsSinceMidnight() {

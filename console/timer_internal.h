@@ -5,12 +5,10 @@
 
 namespace console::detail {
 
-// Whether the timer, at `now`, has reached `deadline`; right across the counter's wrap.
-constexpr bool TicksReached(std::uint32_t now, std::uint32_t deadline) {
-  return static_cast<std::int32_t>(now - deadline) >= 0;
-}
-
 // The whole number of ticks nearest to `seconds`, none for a negative length.
 std::uint32_t TicksIn(double seconds);
+
+// The moment, on the host's clock, at which the timer will have counted `ticks` more.
+std::uint64_t TicksFromNow(std::uint32_t ticks);
 
 }  // namespace console::detail

@@ -1,4 +1,5 @@
 // The program: runs the demo on the first host that opens, best first.
+#include "console/speed.h"
 #include "console/start.h"
 #include "demo/demo.h"
 #include "hosts/command_line.h"
@@ -19,12 +20,13 @@ constexpr hosts::HostOption kHosts[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const hosts::CommandLineRequest request = hosts::ReadCommandLine(argc, argv);
-  if (request != hosts::CommandLineRequest::kRun) return hosts::Answer(request);
+  const hosts::CommandLine command_line = hosts::ReadCommandLine(argc, argv);
+  if (command_line.request != hosts::CommandLineRequest::kRun) return hosts::Answer(command_line);
   // Kept to the process's end: a host gives the display back from its Exit.
   static const std::unique_ptr<console::Host> host =
       hosts::ChooseHost(kHosts, hosts::StandardStreams::OfProcess());
   if (!host) return 1;
   console::StartConsole(*host);
+  console::SetSpeed(command_line.speed);
   demo::RunDemo();
 }

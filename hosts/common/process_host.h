@@ -1,5 +1,5 @@
 // What every host that runs on the machine itself does alike: standard input and output on the
-// process's descriptors, the system timer and the local clock.
+// process's descriptors, the monotonic clock and the local time of day.
 #pragma once
 
 #include <utility>
@@ -14,7 +14,7 @@ class ProcessHost : public console::Host {
  public:
   explicit ProcessHost(StandardStreams streams) : streams_(std::move(streams)) {}
 
-  std::uint32_t Ticks() override { return SystemTicks(); }
+  std::uint64_t Now() override { return static_cast<std::uint64_t>(MonotonicNanoseconds()); }
   console::TimeOfDay LocalTime() override { return LocalTimeOfDay(); }
   console::StreamRedirection Redirection() const override { return streams_.redirection(); }
   void WriteOutput(std::string_view text) override { streams_.Write(text); }

@@ -11,11 +11,8 @@ namespace hosts {
 // Nanoseconds of the monotonic clock, from some fixed start.
 std::int64_t MonotonicNanoseconds();
 
-// Ticks of the 1193182/65536 Hz system timer, counted from the monotonic clock.
-std::uint32_t SystemTicks();
-
-// Nanoseconds until the timer reaches `tick` (0 when it already has).
-std::int64_t NanosecondsUntilTick(std::uint32_t tick);
+// Nanoseconds from now until the monotonic clock reaches `time` (0 when it already has).
+std::int64_t NanosecondsUntil(std::uint64_t time);
 
 console::TimeOfDay LocalTimeOfDay();
 

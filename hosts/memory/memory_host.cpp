@@ -6,8 +6,8 @@ namespace hosts {
 
 using console::Deadline;
 
-void MemoryHost::Script(console::InputEvent event, std::uint32_t at_tick, int after_looks) {
-  script_.push_back({event, at_tick, after_looks});
+void MemoryHost::ScriptAt(console::InputEvent event, std::uint64_t at_time, int after_looks) {
+  script_.push_back({event, at_time, after_looks});
 }
 
 bool MemoryHost::WaitForInput(console::InputEvent& event, Deadline deadline) {
@@ -16,11 +16,11 @@ bool MemoryHost::WaitForInput(console::InputEvent& event, Deadline deadline) {
   const bool comes = !script_.empty() && script_.front().after_looks <= looks_;
   switch (deadline.kind) {
     case Deadline::Kind::kNow:
-      if (!comes || script_.front().at_tick > ticks_) return false;
+      if (!comes || script_.front().at_time > now_) return false;
       break;
-    case Deadline::Kind::kTick:
-      if (!comes || script_.front().at_tick > deadline.tick) {
-        ticks_ = std::max(ticks_, deadline.tick);
+    case Deadline::Kind::kAt:
+      if (!comes || script_.front().at_time > deadline.time) {
+        now_ = std::max(now_, deadline.time);
         return false;
       }
       break;
@@ -28,8 +28,8 @@ bool MemoryHost::WaitForInput(console::InputEvent& event, Deadline deadline) {
       if (!comes) throw WaitedForever{};
       break;
   }
-  // Waiting lets the timer run on to the moment the event arrives.
-  ticks_ = std::max(ticks_, script_.front().at_tick);
+  // Waiting lets the clock run on to the moment the event arrives.
+  now_ = std::max(now_, script_.front().at_time);
   event = script_.front().event;
   script_.pop_front();
   return true;

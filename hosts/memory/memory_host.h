@@ -1,6 +1,6 @@
-// A host made of memory: scripted input, a timer that jumps instead of waiting, a settable
-// clock, standard streams as strings, and an exit that is thrown rather than taken. For tests and
-// the render tool.
+// A host made of memory: scripted input, a clock that jumps instead of waiting, a settable
+// time of day, standard streams as strings, and an exit that is thrown rather than taken. For
+// tests and the render tool.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/host.h"
+#include "console/timer.h"
 
 namespace hosts {
 
@@ -27,9 +28,13 @@ class MemoryHost : public console::Host {
 
   void SetTimeOfDay(console::TimeOfDay time) { time_ = time; }
 
-  // The event arrives once the timer has reached `at_tick` and the console has looked for
-  // input `after_looks` times without waiting (that is, while it draws).
-  void Script(console::InputEvent event, std::uint32_t at_tick = 0, int after_looks = 0);
+  // The event arrives once the clock has reached `at_time` (nanoseconds from the start) and the
+  // console has looked for input `after_looks` times without waiting (that is, while it draws).
+  void ScriptAt(console::InputEvent event, std::uint64_t at_time, int after_looks = 0);
+  // The same, at the start of the system timer's tick `at_tick`.
+  void Script(console::InputEvent event, std::uint32_t at_tick = 0, int after_looks = 0) {
+    ScriptAt(event, console::TimerTickStart(at_tick), after_looks);
+  }
 
   // Bytes that arrive on standard input, and its end.
   void TypeInput(std::string_view bytes) { input_.append(bytes); }
@@ -37,14 +42,15 @@ class MemoryHost : public console::Host {
   // What was written to standard output.
   const std::string& output() const { return output_; }
 
-  std::uint32_t ticks() const { return ticks_; }
+  std::uint64_t now() const { return now_; }
+  std::uint64_t ticks() const { return console::TimerTicksAt(now_); }
   int shows() const { return shows_; }
   int looks() const { return looks_; }
 
   console::HostAbilities Abilities() const override { return abilities_; }
   void Show(const console::Screen&) override { ++shows_; }
   bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
-  std::uint32_t Ticks() override { return ticks_; }
+  std::uint64_t Now() override { return now_; }
   console::TimeOfDay LocalTime() override { return time_; }
   console::StreamRedirection Redirection() const override { return redirection_; }
   void WriteOutput(std::string_view text) override { output_.append(text); }
@@ -54,7 +60,7 @@ class MemoryHost : public console::Host {
  private:
   struct Scripted {
     console::InputEvent event;
-    std::uint32_t at_tick;
+    std::uint64_t at_time;
     int after_looks;
   };
 
@@ -66,7 +72,7 @@ class MemoryHost : public console::Host {
   std::string output_;
   console::TimeOfDay time_{};
   std::deque<Scripted> script_;
-  std::uint32_t ticks_ = 0;
+  std::uint64_t now_ = 0;
   int shows_ = 0;
   int looks_ = 0;
 };

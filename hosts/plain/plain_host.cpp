@@ -17,8 +17,8 @@ bool PlainHost::WaitForInput(console::InputEvent&, console::Deadline deadline) {
   if (deadline.kind == Kind::kNever) {
     for (;;) pause();  // nothing can arrive; a signal ends the process
   }
-  if (deadline.kind == Kind::kTick) {
-    const std::int64_t wait = NanosecondsUntilTick(deadline.tick);
+  if (deadline.kind == Kind::kAt) {
+    const std::int64_t wait = NanosecondsUntil(deadline.time);
     const timespec length{static_cast<time_t>(wait / 1000000000),
                           static_cast<long>(wait % 1000000000)};
     nanosleep(&length, nullptr);

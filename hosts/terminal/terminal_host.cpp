@@ -267,9 +267,7 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
     }
     int timeout_ms = -1;
     if (deadline.kind == Kind::kNow) timeout_ms = 0;
-    if (deadline.kind == Kind::kTick) {
-      timeout_ms = CeilMilliseconds(NanosecondsUntilTick(deadline.tick));
-    }
+    if (deadline.kind == Kind::kAt) timeout_ms = CeilMilliseconds(NanosecondsUntil(deadline.time));
     if (decoder_.Holding()) {
       const int rest = CeilMilliseconds(
           std::max<std::int64_t>(0, kEscapeWaitNs - (MonotonicNanoseconds() - last_byte_ns_)));
@@ -278,7 +276,7 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
     if (ReadKeys(timeout_ms)) continue;
     if (decoder_.Holding() && MonotonicNanoseconds() - last_byte_ns_ >= kEscapeWaitNs) continue;
     if (deadline.kind == Kind::kNow) return false;
-    if (deadline.kind == Kind::kTick && NanosecondsUntilTick(deadline.tick) == 0) return false;
+    if (deadline.kind == Kind::kAt && NanosecondsUntil(deadline.time) == 0) return false;
     // Woken by a signal, such as a change of size: bring the terminal up to date and wait on.
     if (restoration.resized || restoration.resumed) Draw();
   }

@@ -78,15 +78,15 @@ bool WebHost::WaitForInput(console::InputEvent& event, console::Deadline deadlin
     if (screen_pending_ && screen_ != nullptr) Present();
     drawing_ = false;
     double timeout = -1;
-    if (deadline.kind == Kind::kTick) {
-      timeout = MillisecondsUntilTick(deadline.tick, emscripten_get_now());
+    if (deadline.kind == Kind::kAt) {
+      timeout = MillisecondsUntil(deadline.time, Now());
       if (timeout <= 0) return false;
     }
     qt_web_wait(timeout, 0);
   }
 }
 
-std::uint32_t WebHost::Ticks() { return TicksAt(emscripten_get_now()); }
+std::uint64_t WebHost::Now() { return NanosecondsAt(emscripten_get_now()); }
 
 console::TimeOfDay WebHost::LocalTime() {
   if (fixed_clock_) return *fixed_clock_;

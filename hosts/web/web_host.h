@@ -37,7 +37,7 @@ class WebHost : public console::Host {
   console::HostAbilities Abilities() const override { return {true, true}; }
   void Show(const console::Screen& screen) override;
   bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
-  std::uint32_t Ticks() override;
+  std::uint64_t Now() override;
   console::TimeOfDay LocalTime() override;
   // A page has no standard streams: its output is its text screen, its input the keyboard.
   console::StreamRedirection Redirection() const override { return {}; }

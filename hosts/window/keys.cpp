@@ -190,6 +190,14 @@ WindowAction InputTranslator::KeyDown(const SDL_KeyboardEvent& key, std::deque<I
     if (key.repeat == 0) input.push_back({InputKind::kPause, 0, 0});
     return WindowAction::kNone;
   }
+  // Ctrl+F11 and Ctrl+F12 set the machine's speed; like Alt+Enter, they type nothing.
+  if (modifiers.control && (scancode == SDL_SCANCODE_F11 || scancode == SDL_SCANCODE_F12)) {
+    if (key.repeat == 0) {
+      input.push_back(
+          {scancode == SDL_SCANCODE_F11 ? InputKind::kHalveSpeed : InputKind::kDoubleSpeed, 0, 0});
+    }
+    return WindowAction::kNone;
+  }
   const auto pc_key = PcKeyAt(scancode);
   if (!pc_key) return WindowAction::kNone;
   if (modifiers.alt && (*pc_key == PcKey::kEnter || *pc_key == PcKey::kKeypadEnter)) {

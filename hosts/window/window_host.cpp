@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "console/speed.h"
 #include "hosts/common/system_clock.h"
 #include "hosts/picture/frame.h"
 #include "hosts/picture/viewport.h"
@@ -47,6 +48,11 @@ bool ShowsSomething(std::string_view driver) {
   return false;
 }
 
+// The window's title names the machine's speed.
+std::string TitleFor(std::uint32_t speed) {
+  return std::string(kTitle) + " \u2014 " + console::SpeedName(speed);
+}
+
 }  // namespace
 
 // ---- The console's side -------------------------------------------------------------------
@@ -54,6 +60,8 @@ bool ShowsSomething(std::string_view driver) {
 std::unique_ptr<WindowHost> WindowHost::Open(const StandardStreams& streams, std::string* why_not) {
   std::unique_ptr<WindowHost> host(new WindowHost(streams));
   host->screen_ = &console::CurrentScreen();
+  host->titled_speed_ = console::Speed();
+  host->title_ = TitleFor(host->titled_speed_);
   host->display_ = std::thread([raw = host.get()] { raw->RunDisplay(); });
   std::unique_lock lock(host->mutex_);
   host->opened_.wait(lock, [&] { return host->opening_ != Opening::kPending; });
@@ -87,14 +95,21 @@ std::unique_ptr<console::Host> WindowHost::TryOpen(const StandardStreams& stream
 WindowHost::~WindowHost() { Stop(); }
 
 void WindowHost::Show(const console::Screen& screen) {
-  screen_ = &screen;
-  screen_pending_ = true;
   const Clock::time_point now = Clock::now();
-  if (now < next_refresh_) return;
-  // Keep to the display's cadence; after a long stop, start it again from now.
+  if (!screen_pending_) {
+    screen_pending_ = true;
+    news_since_ = now;
+  }
+  screen_ = &screen;
+  FollowSpeed();
+  if (now >= next_refresh_) HandOverInTime(now);
+}
+
+// Keeps to the display's cadence; after a long stop, starts it again from now.
+void WindowHost::HandOverInTime(Clock::time_point now) {
   next_refresh_ += hand_over_period_;
   if (next_refresh_ <= now) next_refresh_ = now + hand_over_period_;
-  HandOver(screen);
+  HandOver(*screen_);
   const Clock::duration took = Clock::now() - now;
   std::lock_guard lock(mutex_);
   ++stats_.handed_over;
@@ -106,9 +121,23 @@ void WindowHost::HandOver(const console::Screen& screen) {
     std::lock_guard lock(mutex_);
     handed_ = screen;
     handed_at_ = Clock::now();
+    handed_news_since_ = news_since_;
     frame_waiting_ = true;
   }
   screen_pending_ = false;
+  Wake();
+}
+
+// A new speed (Ctrl+F11, Ctrl+F12) goes into the title.
+void WindowHost::FollowSpeed() {
+  const std::uint32_t speed = console::Speed();
+  if (speed == titled_speed_) return;
+  titled_speed_ = speed;
+  {
+    std::lock_guard lock(mutex_);
+    title_ = TitleFor(speed);
+    title_waiting_ = true;
+  }
   Wake();
 }
 
@@ -123,20 +152,33 @@ void WindowHost::Wake() {
 bool WindowHost::WaitForInput(console::InputEvent& event, console::Deadline deadline) {
   using Kind = console::Deadline::Kind;
   if (deadline.kind == Kind::kNow && !has_input_.load(std::memory_order_acquire)) return false;
-  if (deadline.kind != Kind::kNow && screen_pending_) HandOver(*screen_);
-  std::unique_lock lock(mutex_);
+  if (deadline.kind != Kind::kNow) FollowSpeed();
+  // Before a wait without end the screen goes over at once. A timed wait, such as the paced
+  // drawing's many short ones, keeps to the display's cadence and wakes up for it.
+  if (deadline.kind == Kind::kNever && screen_pending_) HandOver(*screen_);
+  const Clock::time_point until{
+      std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(deadline.time))};
   const auto arrived = [&] { return !input_.empty(); };
-  if (deadline.kind == Kind::kTick) {
-    const auto until = Clock::now() + std::chrono::nanoseconds(NanosecondsUntilTick(deadline.tick));
-    input_arrived_.wait_until(lock, until, arrived);
-  } else if (deadline.kind == Kind::kNever) {
-    input_arrived_.wait(lock, arrived);
+  for (;;) {
+    if (deadline.kind == Kind::kAt && screen_pending_) {
+      const Clock::time_point now = Clock::now();
+      if (now >= next_refresh_) HandOverInTime(now);
+    }
+    std::unique_lock lock(mutex_);
+    if (deadline.kind == Kind::kAt) {
+      input_arrived_.wait_until(lock, screen_pending_ ? std::min(until, next_refresh_) : until,
+                                arrived);
+    } else if (deadline.kind == Kind::kNever) {
+      input_arrived_.wait(lock, arrived);
+    }
+    if (!input_.empty()) {
+      event = input_.front();
+      input_.pop_front();
+      has_input_.store(!input_.empty(), std::memory_order_release);
+      return true;
+    }
+    if (deadline.kind != Kind::kAt || Clock::now() >= until) return false;
   }
-  if (input_.empty()) return false;
-  event = input_.front();
-  input_.pop_front();
-  has_input_.store(!input_.empty(), std::memory_order_release);
-  return true;
 }
 
 void WindowHost::Exit(int status) {
@@ -194,6 +236,7 @@ void WindowHost::RunDisplay() {
       }
     }
     bool stopping = false;
+    std::string title;
     {
       std::lock_guard lock(mutex_);
       if (!translated_.empty()) {
@@ -203,9 +246,12 @@ void WindowHost::RunDisplay() {
         input_arrived_.notify_all();
       }
       stopping = stopping_;
+      if (title_waiting_) title = title_;
+      title_waiting_ = false;
     }
     // The window closes at once: a last frame would never be seen.
     if (stopping) break;
+    if (!title.empty()) SDL_SetWindowTitle(window_, title.c_str());
     TakeFrame();
   }
   Destroy();
@@ -218,6 +264,7 @@ void WindowHost::TakeFrame() {
     if (!frame_waiting_) return;
     *shown_ = handed_;
     shown_handed_at_ = handed_at_;
+    shown_news_since_ = handed_news_since_;
     frame_waiting_ = false;
   }
   lag_pending_ = true;
@@ -272,11 +319,17 @@ bool WindowHost::Create(std::string& why_not) {
   // the window again (a second window flashing up, and time lost at the start).
   const Uint32 flags =
       SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
-                             window_height, flags | SDL_WINDOW_OPENGL);
+  std::string title;
+  {
+    std::lock_guard lock(mutex_);
+    title = title_;
+    title_waiting_ = false;
+  }
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             window_width, window_height, flags | SDL_WINDOW_OPENGL);
   if (window_ == nullptr) {
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
-                               window_height, flags);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               window_width, window_height, flags);
   }
   if (window_ == nullptr) {
     why_not = SDL_GetError();
@@ -362,6 +415,8 @@ void WindowHost::Present() {
     lag_pending_ = false;
     stats_.longest_lag = std::max(stats_.longest_lag, end - shown_handed_at_);
     stats_.total_lag += end - shown_handed_at_;
+    stats_.longest_drawing_lag = std::max(stats_.longest_drawing_lag, end - shown_news_since_);
+    stats_.total_drawing_lag += end - shown_news_since_;
   }
 }
 

@@ -37,6 +37,8 @@ struct PresentStats {
   Clock::duration longest_handover{};  // the console's cost of one hand-over
   Clock::duration longest_lag{};       // from a hand-over to its frame on the display
   Clock::duration total_lag{};
+  Clock::duration longest_drawing_lag{};  // from the oldest drawing in a frame to the display
+  Clock::duration total_drawing_lag{};
 };
 
 class WindowHost : public ProcessHost {
@@ -65,7 +67,9 @@ class WindowHost : public ProcessHost {
  private:
   explicit WindowHost(const StandardStreams& streams) : ProcessHost(streams) {}
   // The console's side.
+  void HandOverInTime(Clock::time_point now);
   void HandOver(const console::Screen& screen);
+  void FollowSpeed();
   void Stop();
 
   // The display thread's side.
@@ -82,7 +86,9 @@ class WindowHost : public ProcessHost {
 
   // Console thread only.
   const console::Screen* screen_ = nullptr;
-  bool screen_pending_ = true;  // the screen has news the display thread has not been given
+  bool screen_pending_ = true;      // the screen has news the display thread has not been given
+  Clock::time_point news_since_{};  // when the screen first had news not handed over
+  std::uint32_t titled_speed_ = 0;  // the speed the window's title names
   Clock::duration hand_over_period_{};
   Clock::time_point next_refresh_{};
   bool graphics_ = false;
@@ -94,8 +100,11 @@ class WindowHost : public ProcessHost {
   std::condition_variable opened_;
   std::deque<console::InputEvent> input_;
   std::atomic<bool> has_input_{false};  // looked at without the lock on the common path
-  console::Screen handed_;              // the frame handed over, and when
+  console::Screen handed_;              // the frame handed over, and when, and its oldest drawing
   Clock::time_point handed_at_{};
+  Clock::time_point handed_news_since_{};
+  std::string title_;  // the window's title, and whether the window is yet to take it
+  bool title_waiting_ = false;
   bool frame_waiting_ = false;
   bool stopping_ = false;
   std::atomic<bool> wake_pending_{false};
@@ -115,6 +124,7 @@ class WindowHost : public ProcessHost {
   int enlarged_height_ = 0;
   std::unique_ptr<console::Screen> shown_ = std::make_unique<console::Screen>();
   Clock::time_point shown_handed_at_{};
+  Clock::time_point shown_news_since_{};
   bool lag_pending_ = false;
   InputTranslator translator_;
   std::deque<console::InputEvent> translated_;

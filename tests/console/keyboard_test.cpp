@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/pc_keys.h"
+#include "console/timer.h"
 #include "tests/support/console_fixture.h"
 
 namespace {
@@ -22,7 +23,8 @@ const InputEvent kEscapeKey = KeyDown(27, scan::kEscape);
 
 // Draws and checks between steps as the demo does, long enough for the host to be looked at.
 void CheckForAWhile() {
-  for (int i = 0; i < 4 * kDrawsPerService; ++i) {
+  // Lines, each a quarter of a figure.
+  for (int i = 0; i < 4 * 4 * kFiguresPerService; ++i) {
     DrawLine(0, 0, 0, 0);
     CheckBreakKeys();
   }
@@ -53,6 +55,34 @@ TEST_F(ConsoleTest, KeysArriveIntoTheQueueBetweenStepsButShiftAddsNothing) {
   CheckForAWhile();
   EXPECT_EQ(PollKey(), "a");
   EXPECT_EQ(PollKey(), "");
+}
+
+struct TimerCase {
+  std::uint64_t nanoseconds;
+  std::uint64_t ticks;
+};
+
+// 1193182 / 65536 ticks a second, counted from the host's clock in nanoseconds.
+TEST(Timer, CountsTicksFromTheHostsClock) {
+  const TimerCase cases[] = {
+      {0, 0},
+      {54'925'401, 0},  // tick 1 starts at 54.9254015 ms
+      {54'925'402, 1},
+      {988'000'000, 17},
+      {989'000'000, 18},  // tick 18 starts at 988.6 ms
+      {10'000'000'000, 182},
+      {86'400'000'000'000, 1'573'042},                 // a day
+      {18'000'000'000'000'000'000u, 327'717'224'121},  // centuries, without overflowing
+  };
+  for (const TimerCase& timer : cases) {
+    EXPECT_EQ(TimerTicksAt(timer.nanoseconds), timer.ticks) << timer.nanoseconds;
+  }
+  // Each tick starts at the first nanosecond that counts it, past the 32-bit counter's end too.
+  for (const std::uint64_t tick :
+       {1ull, 18ull, 36ull, 65536ull, 1193182ull, 4294967296ull, 300'000'000'000ull}) {
+    EXPECT_EQ(TimerTicksAt(TimerTickStart(tick)), tick) << tick;
+    EXPECT_EQ(TimerTicksAt(TimerTickStart(tick) - 1), tick - 1) << tick;
+  }
 }
 
 TEST_F(ConsoleTest, ThePauseWaitsThirtySixTicks) {

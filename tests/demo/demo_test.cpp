@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "console/pc_keys.h"
+#include "console/speed.h"
+#include "console/timer.h"
 #include "tests/support/console_fixture.h"
 #include "tools/render/figure_recorder.h"
 
@@ -134,7 +136,7 @@ TEST_F(DemoTest, TheTitleStandsAtItsPlacesOnACleanScreenWithoutCursor) {
   ASSERT_TRUE(title_host.at_pause);
   const Screen& title = *title_host.at_pause;
   EXPECT_FALSE(title.cursor_visible);
-  EXPECT_EQ(title_host.deadline->tick, 36u);
+  EXPECT_EQ(title_host.deadline->time, TimerTickStart(36));
   std::string expected(80 * 25, ' ');
   expected.replace(7 * 80 + 25, 27, "Q U I B E L     T A N V O R");
   expected.replace(9 * 80 + 33, 10, "Varn Oskel");
@@ -156,6 +158,51 @@ TEST_F(DemoTest, EscapeDuringThePauseEndsItAndTheRunAfterTheFirstRectangle) {
                                                     "rectangle 747 318 84 44 10"}));
   EXPECT_EQ(screen().mode, ScreenMode::kText);
   EXPECT_TRUE(screen().cursor_visible);
+}
+
+// At any speed a run draws the same figures and pixels; only the time they take differs.
+TEST_F(DemoTest, PacedRunsDrawWhatTheFullSpeedRunDrawsInTheTimeTheSpeedGives) {
+  constexpr int kFigures = 2 * 1751 + 20;
+  FigureLog full(kFigures);
+  Run(kNoonAndAHalf, full);
+  const Screen full_screen = screen();
+  const std::uint64_t drawing_began = TimerTickStart(36);  // after the title pause
+  EXPECT_EQ(host().now(), drawing_began);
+  for (const std::uint32_t speed : {1u, 1751u, 10000u, 100000000u}) {
+    Start();
+    SetSpeed(speed);
+    FigureLog paced(kFigures);
+    Run(kNoonAndAHalf, paced);
+    EXPECT_EQ(paced.lines, full.lines) << speed;
+    EXPECT_TRUE(screen().pixels == full_screen.pixels) << speed;
+    // The last figure began (kFigures - 1) / speed seconds after the first: exactly while each
+    // figure has its own look at the clock, a little sooner when a few share one.
+    const std::uint64_t due = drawing_began + (kFigures - 1) * kNanosecondsPerSecond / speed;
+    EXPECT_LE(host().now(), due) << speed;
+    EXPECT_GE(host().now() + kNanosecondsPerSecond / 2000, due) << speed;
+  }
+}
+
+struct PacedEscapeCase {
+  std::uint64_t escape_at;  // after the first figure, which is a circle
+  std::size_t figures;      // drawn in all, the last a rectangle
+};
+
+TEST_F(DemoTest, EscapeDuringAPacedRunEndsItAfterTheNextRectangleDrawnOnTime) {
+  // At midnight: a circle, then two rectangles; at one figure a second.
+  const std::uint64_t second = kNanosecondsPerSecond;
+  const PacedEscapeCase cases[] = {{second / 2, 2}, {second + second / 2, 3}};
+  for (const PacedEscapeCase& escape : cases) {
+    Start();
+    SetSpeed(1);
+    const std::uint64_t first = TimerTickStart(36);
+    host().ScriptAt(KeyDown(27, scan::kEscape), first + escape.escape_at);
+    FigureLog log(10);
+    EXPECT_TRUE(Run(kMidnight, log));
+    EXPECT_EQ(Figures(log).size(), escape.figures);
+    EXPECT_TRUE(Figures(log).back().starts_with("rectangle"));
+    EXPECT_EQ(host().now(), first + (escape.figures - 1) * second);
+  }
 }
 
 struct KeysCase {

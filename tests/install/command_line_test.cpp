@@ -34,11 +34,11 @@ TEST(CommandLine, AnswersHelpAndVersionAndIgnoresEverythingElse) {
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     std::string shown;
     for (const char* argument : c.arguments) shown += std::string(argument) + " ";
-    EXPECT_EQ(hosts::ReadCommandLine(static_cast<int>(argv.size()), argv.data()), c.request)
+    EXPECT_EQ(hosts::ReadCommandLine(static_cast<int>(argv.size()), argv.data()).request, c.request)
         << "arguments: " << shown;
   }
   // A process may be started with no arguments at all, not even its name.
-  EXPECT_EQ(hosts::ReadCommandLine(0, nullptr), CommandLineRequest::kRun);
+  EXPECT_EQ(hosts::ReadCommandLine(0, nullptr).request, CommandLineRequest::kRun);
 }
 
 // Displays that do not exist: a program that tried to open one would fail or fall back to the

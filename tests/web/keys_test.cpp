@@ -151,28 +151,19 @@ TEST(KeyUp, ReleasesGiveTheScanCodeOfThePlace) {
   EXPECT_FALSE(KeyUp("MetaLeft").has_value());
 }
 
-TEST(WebClock, TicksOfThePcTimerFromMilliseconds) {
-  // 1193182 / 65536 ticks a second: tick 18 starts at 988.6 ms, tick 182 at 9996.3 ms.
-  EXPECT_EQ(TicksAt(0), 0u);
-  EXPECT_EQ(TicksAt(988.0), 17u);
-  EXPECT_EQ(TicksAt(989.0), 18u);
-  EXPECT_EQ(TicksAt(10000.0), 182u);
-  // The counter wraps as a 32-bit one does, after about 7.5 years.
-  const double wrap = 4294967296.0 / kTicksPerMillisecond;
-  EXPECT_LT(TicksAt(wrap + 100), 3u);
-
-  // The wait until a tick ends where that tick starts, never before it.
+TEST(WebClock, TheBrowsersMillisecondsAsTheConsolesNanoseconds) {
+  EXPECT_EQ(NanosecondsAt(0), 0u);
+  EXPECT_EQ(NanosecondsAt(988.5), 988'500'000u);
+  EXPECT_EQ(NanosecondsAt(-3), 0u) << "before the page's start";
+  // The wait ends when the clock reads the deadline, never before it.
   for (const double now : {0.0, 500.25, 123456.789}) {
-    const std::uint32_t target = TicksAt(now) + 36;
-    const double wait = MillisecondsUntilTick(target, now);
-    EXPECT_NEAR(wait,
-                36 / kTicksPerMillisecond -
-                    std::fmod(now * kTicksPerMillisecond, 1.0) / kTicksPerMillisecond,
-                1e-6);
-    EXPECT_EQ(TicksAt(now + wait + 1e-6), target);
+    const std::uint64_t from = NanosecondsAt(now);
+    const std::uint64_t deadline = from + 36'000'000;
+    EXPECT_NEAR(MillisecondsUntil(deadline, from), 36.0, 1e-9);
+    EXPECT_GE(NanosecondsAt(now + MillisecondsUntil(deadline, from) + 1e-6), deadline);
   }
-  EXPECT_EQ(MillisecondsUntilTick(TicksAt(500.0), 500.0), 0.0);
-  EXPECT_EQ(MillisecondsUntilTick(TicksAt(500.0) - 1, 500.0), 0.0) << "a tick gone by";
+  EXPECT_EQ(MillisecondsUntil(1000, 1000), 0.0);
+  EXPECT_EQ(MillisecondsUntil(999, 1000), 0.0) << "a deadline gone by";
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ TEST_F(WindowChoiceTest, ADriverThatShowsNothingCountsWhenAskedForByName) {
   host->Show(screen);
   console::InputEvent event;
   EXPECT_FALSE(host->WaitForInput(event, console::Deadline::Now()));
-  EXPECT_FALSE(host->WaitForInput(event, console::Deadline::AtTick(host->Ticks() + 1)));
+  const std::uint64_t start = host->Now();
+  EXPECT_FALSE(host->WaitForInput(event, console::Deadline::At(start + 20'000'000)));
+  EXPECT_GE(host->Now(), start + 20'000'000);
 }
 
 }  // namespace

@@ -122,7 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"Pause", SDL_SCANCODE_PAUSE, KMOD_NONE, InputKind::kPause},
         SignalCase{"CtrlPause", SDL_SCANCODE_PAUSE, KMOD_LCTRL, InputKind::kCtrlBreak},
         SignalCase{"CtrlScrollLock", SDL_SCANCODE_SCROLLLOCK, KMOD_RCTRL, InputKind::kCtrlBreak},
-        SignalCase{"CtrlNumLock", SDL_SCANCODE_NUMLOCKCLEAR, KMOD_LCTRL, InputKind::kPause}),
+        SignalCase{"CtrlNumLock", SDL_SCANCODE_NUMLOCKCLEAR, KMOD_LCTRL, InputKind::kPause},
+        // The machine's speed, with either Ctrl and whatever else is held.
+        SignalCase{"CtrlF11", SDL_SCANCODE_F11, KMOD_LCTRL, InputKind::kHalveSpeed},
+        SignalCase{"CtrlF12", SDL_SCANCODE_F12, KMOD_RCTRL, InputKind::kDoubleSpeed},
+        SignalCase{"CtrlShiftF12", SDL_SCANCODE_F12, KMOD_LCTRL | KMOD_LSHIFT,
+                   InputKind::kDoubleSpeed}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 TEST(InputTranslator, AltWithEitherEnterTogglesTheWindowAndTypesNothing) {
