@@ -1,11 +1,14 @@
 // The window's figures: the figure rate in the window beside the render tool's, how far the
 // display lags the drawing, start-up to the first title frame, processor time during the title
-// pause, Escape to exit, and resident memory. Run under an X server: bench/window/run.sh.
+// pause, Escape to exit, and resident memory; then, paced at a few speeds, the rate against the
+// one asked, the processor's share and the drawing-to-screen lag. Run under an X server:
+// bench/window/run.sh.
 //
 //   quibel-tanvor-window-bench PROGRAM [FIGURES]
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/speed.h"
 #include "console/start.h"
 #include "demo/demo.h"
 #include "hosts/memory/memory_host.h"
@@ -122,6 +126,92 @@ WindowRun WindowFigures(std::uint64_t figures) {
   return run;
 }
 
+// Counts the figures from the first one drawn, and stops the run once `length` has passed.
+class FigureTimer : public console::DrawObserver {
+ public:
+  FigureTimer(WindowHost& host, Clock::duration length) : host_(host), length_(length) {}
+  void OnClear() override {}
+  void OnCircle(int, int, int, int) override { Drawn(); }
+  void OnLine(int, int, int, int, int) override {
+    if (++sides_ == 4) {
+      sides_ = 0;
+      Drawn();
+    }
+  }
+  std::uint64_t figures() const { return figures_; }
+  Clock::duration Drawing() const { return end_ - start_; }
+  double process_seconds() const { return process_seconds_; }
+  double thread_seconds() const { return thread_seconds_; }
+
+ private:
+  static double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  }
+  static double ProcessSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
+  void Drawn() {
+    const Clock::time_point now = Clock::now();
+    if (figures_++ == 0) {
+      start_ = now;
+      process_seconds_ = -ProcessSeconds();
+      thread_seconds_ = -ThreadSeconds();
+      host_.ResetStats();  // the window's presents from the first figure on
+      return;
+    }
+    if (now - start_ < length_) return;
+    end_ = now;
+    process_seconds_ += ProcessSeconds();
+    thread_seconds_ += ThreadSeconds();
+    --figures_;  // the first one only started the clock
+    throw Stop{};
+  }
+  WindowHost& host_;
+  Clock::duration length_;
+  std::uint64_t figures_ = 0;
+  int sides_ = 0;
+  Clock::time_point start_, end_;
+  double process_seconds_ = 0, thread_seconds_ = 0;
+};
+
+// The demo in the window at `speed` for `length` of drawing: the rate against the asked one, the
+// processor's share (all threads; the drawing thread alone) and the drawing-to-screen lag.
+void PacedWindow(std::uint32_t speed, Clock::duration length) {
+  std::string why_not;
+  std::unique_ptr<WindowHost> host = WindowHost::Open(&why_not);
+  if (!host) {
+    std::fprintf(stderr, "no window: %s\n", why_not.c_str());
+    std::exit(1);
+  }
+  console::StartConsole(*host);
+  console::SetSpeed(speed);
+  FigureTimer timer(*host, length);
+  console::SetDrawObserver(&timer);
+  try {
+    demo::RunDemo();
+  } catch (const Stop&) {
+  }
+  console::SetDrawObserver(nullptr);
+  const hosts::window::PresentStats stats = host->stats();
+  const double seconds = std::chrono::duration<double>(timer.Drawing()).count();
+  const double rate = static_cast<double>(timer.figures()) / seconds;
+  const std::uint64_t presented = stats.presents;
+  const double presents = static_cast<double>(std::max<std::uint64_t>(1, presented));
+  std::printf(
+      "--speed %u: %.0f figures/s = %.2f %% of the asked rate; processor %.1f %% of a core in "
+      "all, %.2f %% the drawing thread; %llu frames presented (%.0f a second), drawing to screen "
+      "mean %.2f ms, longest %.2f ms\n",
+      speed, rate, 100.0 * rate / speed, 100.0 * timer.process_seconds() / seconds,
+      100.0 * timer.thread_seconds() / seconds, static_cast<unsigned long long>(presented),
+      static_cast<double>(presented) / seconds, Milliseconds(stats.total_drawing_lag) / presents,
+      Milliseconds(stats.longest_drawing_lag));
+}
+
 long StatusField(pid_t pid, const char* field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -132,8 +222,10 @@ long StatusField(pid_t pid, const char* field) {
   return -1;
 }
 
-long ProcessorTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// User and system time of `pid`, or of its thread `tid`, in clock ticks.
+long ProcessorTicks(pid_t pid, pid_t tid = 0) {
+  std::ifstream stat("/proc/" + std::to_string(pid) +
+                     (tid != 0 ? "/task/" + std::to_string(tid) : std::string()) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   // Fields after the command's closing parenthesis; user and system time are the 12th and 13th.
   std::size_t at = text.rfind(')');
@@ -143,11 +235,11 @@ long ProcessorTicks(pid_t pid) {
   return user + system;
 }
 
-double ProcessorPercent(pid_t pid, std::chrono::milliseconds length) {
-  const long before = ProcessorTicks(pid);
+double ProcessorPercent(pid_t pid, std::chrono::milliseconds length, pid_t tid = 0) {
+  const long before = ProcessorTicks(pid, tid);
   const Clock::time_point start = Clock::now();
   std::this_thread::sleep_for(length);
-  const long after = ProcessorTicks(pid);
+  const long after = ProcessorTicks(pid, tid);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
          seconds;
@@ -195,6 +287,31 @@ void RunProgram(const char* program, const char* renderer) {
       WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
+// The program itself at --speed 1751 while it draws: the processor's share of the whole
+// process, then of its drawing thread (the main one) alone.
+void RunPacedProgram(const char* program) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+    execl(program, program, "--speed", "1751", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  using std::chrono::milliseconds;
+  std::this_thread::sleep_for(milliseconds(600));
+  Key("space");
+  std::this_thread::sleep_for(milliseconds(1000));
+  const double process = ProcessorPercent(child, milliseconds(3000));
+  const double drawing = ProcessorPercent(child, milliseconds(3000), child);
+  Key("Escape");
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::printf(
+      "program --speed 1751 drawing: processor %.2f %% of a core in all, %.2f %% its drawing "
+      "thread; exit status %d\n",
+      process, drawing, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,4 +349,9 @@ int main(int argc, char** argv) {
   }
   RunProgram(argv[1], nullptr);
   RunProgram(argv[1], "software");
+  RunPacedProgram(argv[1]);
+  // Counted over whole seconds of drawing, after the title.
+  for (const std::uint32_t speed : {100u, 1751u, 10000u, 1000000u}) {
+    PacedWindow(speed, std::chrono::seconds(4));
+  }
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -62,6 +63,11 @@ std::unique_ptr<WindowHost> WindowHost::Open(const StandardStreams& streams, std
   host->screen_ = &console::CurrentScreen();
   host->titled_speed_ = console::Speed();
   host->title_ = TitleFor(host->titled_speed_);
+  // Xlib takes a window's title in the locale's encoding: a UTF-8 one carries the title's dash
+  // (in the C locale it would reach the window manager as Latin-1, and garbled). Nothing else in
+  // the program depends on the character type.
+  const std::string character_type = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "C.UTF-8");
   host->display_ = std::thread([raw = host.get()] { raw->RunDisplay(); });
   std::unique_lock lock(host->mutex_);
   host->opened_.wait(lock, [&] { return host->opening_ != Opening::kPending; });
@@ -69,9 +75,10 @@ std::unique_ptr<WindowHost> WindowHost::Open(const StandardStreams& streams, std
     if (why_not != nullptr) *why_not = host->why_not_;
     lock.unlock();
     host->display_.join();
+    std::setlocale(LC_CTYPE, character_type.c_str());
     return nullptr;
   }
-  host->next_refresh_ = Clock::now();
+  host->next_refresh_ = host->news_since_ = Clock::now();
   // SIGINT and SIGTERM become SDL's quit event on the display thread, which they must wake.
   sigset_t quitting;
   sigemptyset(&quitting);
@@ -207,6 +214,11 @@ void WindowHost::Stop() {
 PresentStats WindowHost::stats() {
   std::lock_guard lock(mutex_);
   return stats_;
+}
+
+void WindowHost::ResetStats() {
+  std::lock_guard lock(mutex_);
+  stats_ = PresentStats{stats_.renderer};
 }
 
 // ---- The display thread ---------------------------------------------------------------------

@@ -63,6 +63,7 @@ class WindowHost : public ProcessHost {
   [[noreturn]] void Exit(int status) override;
 
   PresentStats stats();
+  void ResetStats();
 
  private:
   explicit WindowHost(const StandardStreams& streams) : ProcessHost(streams) {}

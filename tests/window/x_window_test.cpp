@@ -1,7 +1,14 @@
 // The program in a real X server: Xvfb with openbox, driven by xdotool, seen through screenshots.
-// GoogleTest before Xlib, whose macros (None, Bool) would clash with its names.
+// GoogleTest and the project's headers before Xlib, whose macros (None, Bool) would clash with
+// their names.
 #include <gtest/gtest.h>
 // clang-format off
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/start.h"
+#include "demo/demo.h"
+#include "hosts/memory/memory_host.h"
+#include "hosts/picture/frame.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 // clang-format on
@@ -14,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -22,8 +30,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -244,14 +254,19 @@ class XWindowTest : public ::testing::Test {
     EXPECT_FALSE(lock >> owner && owner == server_) << server_files_.lock << " left behind";
   }
 
-  void StartProgram() {
+  void StartProgram(const std::vector<std::string>& arguments = {},
+                    const std::vector<std::string>& extra_environment = {}) {
+    std::vector<std::string> argv = {QT_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     // In the sanitizers' build, the libraries SDL loads (D-Bus, Mesa) keep memory until the
     // process ends, and SDL_Quit unloads them, which leaves such leaks past naming; the leak check
     // would turn every ending's status into its own. The address and undefined-behaviour checks
-    // stay on.
+    // stay on, and a library preloaded ahead of theirs is let be.
     std::vector<std::string> environment = environment_;
-    environment.insert(environment.end(), {"SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
-    const auto pid = Spawn({QT_PROGRAM}, environment);
+    environment.insert(environment.end(), {"SDL_VIDEODRIVER=x11",
+                                           "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
+    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+    const auto pid = Spawn(argv, environment);
     ASSERT_TRUE(pid);
     program_ = *pid;
     ASSERT_TRUE(Eventually([&] { return IsShown(ProgramWindow()); }, kStartPatience))
@@ -279,15 +294,31 @@ class XWindowTest : public ::testing::Test {
     if (XQueryTree(display_, parent, &root, &up, &children, &count) == 0) return 0;
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i) {
-      char* name = nullptr;
-      if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
-        if (std::string(name) == "Quibel Tanvor") found = children[i];
-        XFree(name);
-      }
+      // The title goes on to name the speed.
+      if (TitleOf(children[i]).starts_with("Quibel Tanvor")) found = children[i];
       if (found == 0) found = Find(children[i]);
     }
     if (children != nullptr) XFree(children);
     return found;
+  }
+
+  // The title of the program's window as a window manager shows it, in UTF-8.
+  std::string WindowTitle() { return TitleOf(ProgramWindow()); }
+  std::string TitleOf(Window window) {
+    if (window == 0) return {};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 256,
+                           False, XInternAtom(display_, "UTF8_STRING", False), &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && format == 8) {
+      title.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) XFree(data);
+    return title;
   }
 
   bool IsShown(Window window) {
@@ -426,6 +457,7 @@ class XWindowScreenTest : public XWindowTest, public ::testing::WithParamInterfa
 
 TEST_P(XWindowScreenTest, TitleOnTheGridOfThePictureThenAKeyBringsGraphicsThereAndEscapeEnds) {
   StartProgram();
+  EXPECT_EQ(WindowTitle(), "Quibel Tanvor \u2014 full speed");
   struct Line {
     int row, column;
     std::string text;
@@ -637,6 +669,156 @@ TEST_F(XWindowTest, AltEnterTogglesAResizableWindowThatComesBackAtItsSize) {
       << size().first << " x " << size().second;
   Key("Escape");
   EXPECT_EQ(ProgramExit(), 0);
+}
+
+// The graphics screen as the window shows it, each pixel's palette index, and when it was seen.
+struct Picture {
+  std::vector<std::uint8_t> pixels;
+  bool in_palette = true;  // every pixel one of the palette's colours
+  Clock::time_point seen;
+};
+
+struct StopMatching {};
+
+// Runs the demo on a memory host for a clock reading, at full speed, and finds after how many
+// figures its screen is each of `pictures` in turn (none where it never is within `most`).
+class FigureFinder : public console::DrawObserver {
+ public:
+  FigureFinder(const std::vector<Picture>& pictures, std::uint64_t most)
+      : pictures_(pictures), most_(most), found_(pictures.size()) {}
+
+  std::vector<std::optional<std::uint64_t>> Find(console::TimeOfDay clock) {
+    hosts::MemoryHost host;
+    host.SetTimeOfDay(clock);
+    console::StartConsole(host);
+    console::SetDrawObserver(this);
+    try {
+      demo::RunDemo();
+    } catch (const StopMatching&) {
+    }
+    console::SetDrawObserver(nullptr);
+    return found_;
+  }
+
+  void OnClear() override {}
+  void OnCircle(int, int, int, int) override { Drawn(); }
+  void OnLine(int, int, int, int, int) override {
+    if (++sides_ == 4) {
+      sides_ = 0;
+      Drawn();
+    }
+  }
+
+ private:
+  bool Shows(const Picture& picture) const {
+    const auto& screen = console::CurrentScreen().pixels;
+    // A sparse look first: most figures differ from the picture there already.
+    for (std::size_t i = 0; i < screen.size(); i += 97) {
+      if (screen[i] != picture.pixels[i]) return false;
+    }
+    return std::memcmp(screen.data(), picture.pixels.data(), screen.size()) == 0;
+  }
+  void Drawn() {
+    ++figures_;
+    while (next_ < pictures_.size() && Shows(pictures_[next_])) found_[next_++] = figures_;
+    if (next_ == pictures_.size() || figures_ == most_) throw StopMatching{};
+  }
+
+  const std::vector<Picture>& pictures_;
+  std::uint64_t most_;
+  std::vector<std::optional<std::uint64_t>> found_;
+  std::size_t next_ = 0;
+  std::uint64_t figures_ = 0;
+  int sides_ = 0;
+};
+
+// Figures a second between two pictures found at figure counts `from` and `to`.
+double Rate(const Picture& first, std::uint64_t from, const Picture& second, std::uint64_t to) {
+  return static_cast<double>(to - from) /
+         std::chrono::duration<double>(second.seen - first.seen).count();
+}
+
+class XPacedWindowTest : public XWindowTest {
+ protected:
+  // The picture's pixels are the graphics screen's, exactly doubled.
+  Picture SeePicture() {
+    const int scale = size_.graphics_scale;
+    const Clock::time_point asked = Clock::now();
+    XImage* image =
+        XGetImage(display_, DefaultRootWindow(display_), size_.picture_left, size_.picture_top,
+                  size_.picture_width, size_.picture_height, AllPlanes, ZPixmap);
+    Picture picture;
+    picture.seen = asked + (Clock::now() - asked) / 2;
+    picture.pixels.resize(console::kGraphicsWidth * console::kGraphicsHeight);
+    const auto& palette = hosts::picture::kPaletteArgb;
+    for (int y = 0; y < console::kGraphicsHeight; ++y) {
+      for (int x = 0; x < console::kGraphicsWidth; ++x) {
+        const auto rgb = static_cast<std::uint32_t>(XGetPixel(image, scale * x, scale * y));
+        const auto at = std::find_if(palette.begin(), palette.end(), [&](std::uint32_t argb) {
+          return (argb & 0xFFFFFF) == (rgb & 0xFFFFFF);
+        });
+        picture.in_palette = picture.in_palette && at != palette.end();
+        picture.pixels[y * console::kGraphicsWidth + x] =
+            static_cast<std::uint8_t>(at - palette.begin());
+      }
+    }
+    XDestroyImage(image);
+    return picture;
+  }
+
+  // The processor time of the program's main thread, which draws, in seconds.
+  double DrawingThreadSeconds() {
+    const std::string path =
+        "/proc/" + std::to_string(program_) + "/task/" + std::to_string(program_) + "/stat";
+    std::ifstream stat(path);
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    long user = 0, system = 0;
+    const std::size_t at = text.rfind(')');
+    if (at == std::string::npos) return 0;
+    std::sscanf(text.c_str() + at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld",
+                &user, &system);
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+};
+
+TEST_F(XPacedWindowTest, AtASpeedTheScreenShowsTheFullSpeedFiguresAtThatRateWhileTheProgramSleeps) {
+  if (std::string_view(QT_LIBFAKETIME).empty()) GTEST_SKIP() << "libfaketime is not installed";
+  // The time of day frozen at noon, so that the run's figures are known; the monotonic clock,
+  // which paces them, runs on.
+  StartProgram({"--speed", "1751"}, {"LD_PRELOAD=" QT_LIBFAKETIME, "FAKETIME=2024-01-01 12:00:00",
+                                     "FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC"});
+  EXPECT_EQ(WindowTitle(), "Quibel Tanvor \u2014 1751 figures/s");
+  PressUntil("space", [&] { return ShowsGraphics(Shoot()); });
+
+  // Two looks two seconds apart, then the same after Ctrl+F12.
+  std::vector<Picture> pictures;
+  const double drawing_before = DrawingThreadSeconds();
+  pictures.push_back(SeePicture());
+  std::this_thread::sleep_for(milliseconds(2000));
+  pictures.push_back(SeePicture());
+  const double drawing_seconds = DrawingThreadSeconds() - drawing_before;
+  const double wall_seconds =
+      std::chrono::duration<double>(pictures[1].seen - pictures[0].seen).count();
+  Key("ctrl+F12");
+  ASSERT_TRUE(Eventually([&] { return WindowTitle() == "Quibel Tanvor \u2014 3502 figures/s"; }))
+      << "title: " << WindowTitle();
+  pictures.push_back(SeePicture());
+  std::this_thread::sleep_for(milliseconds(2000));
+  pictures.push_back(SeePicture());
+  Key("Escape");
+  EXPECT_EQ(ProgramExit(), 0);
+
+  const std::vector<std::optional<std::uint64_t>> found =
+      FigureFinder(pictures, 200000).Find({12, 0, 0, 0});
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_TRUE(pictures[i].in_palette) << "picture " << i;
+    ASSERT_TRUE(found[i]) << "picture " << i << " is no screen of the full-speed run";
+  }
+  // Wide bounds: they tell paced from unpaced, not how well the machine keeps time.
+  EXPECT_NEAR(Rate(pictures[0], *found[0], pictures[1], *found[1]), 1751, 1751 * 0.25);
+  EXPECT_NEAR(Rate(pictures[2], *found[2], pictures[3], *found[3]), 3502, 3502 * 0.25);
+  EXPECT_LT(drawing_seconds, wall_seconds / 2) << "the drawing thread did not sleep";
 }
 
 enum class Ending { kCloseWindow, kTerminate, kInterrupt };
