@@ -95,9 +95,8 @@ struct WindowRun {
   double title_pause_cpu_percent = 0;
 };
 
-WindowRun WindowFigures(std::uint64_t figures) {
-  WindowRun run;
-  const Clock::time_point opening = Clock::now();
+// The window, with the console started on it; the benchmark ends when there is none.
+std::unique_ptr<WindowHost> OpenWindow() {
   std::string why_not;
   std::unique_ptr<WindowHost> host =
       WindowHost::Open(hosts::StandardStreams::OfProcess(), &why_not);
@@ -106,6 +105,13 @@ WindowRun WindowFigures(std::uint64_t figures) {
     std::exit(1);
   }
   console::StartConsole(*host);
+  return host;
+}
+
+WindowRun WindowFigures(std::uint64_t figures) {
+  WindowRun run;
+  const Clock::time_point opening = Clock::now();
+  std::unique_ptr<WindowHost> host = OpenWindow();
   FigureClock counter(figures);
   console::SetDrawObserver(&counter);
   rusage before{};
@@ -126,19 +132,12 @@ WindowRun WindowFigures(std::uint64_t figures) {
   return run;
 }
 
-// Counts the figures from the first one drawn, and stops the run once `length` has passed.
-class FigureTimer : public console::DrawObserver {
+// Counts the figures from the first one drawn, and stops the run once `length` has passed;
+// the processor time spent meanwhile, by the whole process and by the drawing thread.
+class FigureTimer : public render::FigureRecorder {
  public:
   FigureTimer(WindowHost& host, Clock::duration length) : host_(host), length_(length) {}
-  void OnClear() override {}
-  void OnCircle(int, int, int, int) override { Drawn(); }
-  void OnLine(int, int, int, int, int) override {
-    if (++sides_ == 4) {
-      sides_ = 0;
-      Drawn();
-    }
-  }
-  std::uint64_t figures() const { return figures_; }
+  std::uint64_t timed() const { return figures() - 1; }  // the first one only started the clock
   Clock::duration Drawing() const { return end_ - start_; }
   double process_seconds() const { return process_seconds_; }
   double thread_seconds() const { return thread_seconds_; }
@@ -152,12 +151,11 @@ class FigureTimer : public console::DrawObserver {
   static double ProcessSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return ProcessorSeconds(usage);
   }
-  void Drawn() {
+  void FigureDrawn(const render::Figure&) override {
     const Clock::time_point now = Clock::now();
-    if (figures_++ == 0) {
+    if (figures() == 1) {
       start_ = now;
       process_seconds_ = -ProcessSeconds();
       thread_seconds_ = -ThreadSeconds();
@@ -168,13 +166,11 @@ class FigureTimer : public console::DrawObserver {
     end_ = now;
     process_seconds_ += ProcessSeconds();
     thread_seconds_ += ThreadSeconds();
-    --figures_;  // the first one only started the clock
     throw Stop{};
   }
+
   WindowHost& host_;
   Clock::duration length_;
-  std::uint64_t figures_ = 0;
-  int sides_ = 0;
   Clock::time_point start_, end_;
   double process_seconds_ = 0, thread_seconds_ = 0;
 };
@@ -182,13 +178,7 @@ class FigureTimer : public console::DrawObserver {
 // The demo in the window at `speed` for `length` of drawing: the rate against the asked one, the
 // processor's share (all threads; the drawing thread alone) and the drawing-to-screen lag.
 void PacedWindow(std::uint32_t speed, Clock::duration length) {
-  std::string why_not;
-  std::unique_ptr<WindowHost> host = WindowHost::Open(&why_not);
-  if (!host) {
-    std::fprintf(stderr, "no window: %s\n", why_not.c_str());
-    std::exit(1);
-  }
-  console::StartConsole(*host);
+  std::unique_ptr<WindowHost> host = OpenWindow();
   console::SetSpeed(speed);
   FigureTimer timer(*host, length);
   console::SetDrawObserver(&timer);
@@ -199,7 +189,7 @@ void PacedWindow(std::uint32_t speed, Clock::duration length) {
   console::SetDrawObserver(nullptr);
   const hosts::window::PresentStats stats = host->stats();
   const double seconds = std::chrono::duration<double>(timer.Drawing()).count();
-  const double rate = static_cast<double>(timer.figures()) / seconds;
+  const double rate = static_cast<double>(timer.timed()) / seconds;
   const std::uint64_t presented = stats.presents;
   const double presents = static_cast<double>(std::max<std::uint64_t>(1, presented));
   std::printf(

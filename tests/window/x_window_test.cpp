@@ -9,6 +9,7 @@
 #include "demo/demo.h"
 #include "hosts/memory/memory_host.h"
 #include "hosts/picture/frame.h"
+#include "tools/render/figure_recorder.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 // clang-format on
@@ -678,14 +679,12 @@ struct Picture {
   Clock::time_point seen;
 };
 
-struct StopMatching {};
-
 // Runs the demo on a memory host for a clock reading, at full speed, and finds after how many
 // figures its screen is each of `pictures` in turn (none where it never is within `most`).
-class FigureFinder : public console::DrawObserver {
+class FigureFinder : public render::FigureRecorder {
  public:
   FigureFinder(const std::vector<Picture>& pictures, std::uint64_t most)
-      : pictures_(pictures), most_(most), found_(pictures.size()) {}
+      : FigureRecorder(most), pictures_(pictures), found_(pictures.size()) {}
 
   std::vector<std::optional<std::uint64_t>> Find(console::TimeOfDay clock) {
     hosts::MemoryHost host;
@@ -694,19 +693,10 @@ class FigureFinder : public console::DrawObserver {
     console::SetDrawObserver(this);
     try {
       demo::RunDemo();
-    } catch (const StopMatching&) {
+    } catch (const Stop&) {
     }
     console::SetDrawObserver(nullptr);
     return found_;
-  }
-
-  void OnClear() override {}
-  void OnCircle(int, int, int, int) override { Drawn(); }
-  void OnLine(int, int, int, int, int) override {
-    if (++sides_ == 4) {
-      sides_ = 0;
-      Drawn();
-    }
   }
 
  private:
@@ -718,18 +708,14 @@ class FigureFinder : public console::DrawObserver {
     }
     return std::memcmp(screen.data(), picture.pixels.data(), screen.size()) == 0;
   }
-  void Drawn() {
-    ++figures_;
-    while (next_ < pictures_.size() && Shows(pictures_[next_])) found_[next_++] = figures_;
-    if (next_ == pictures_.size() || figures_ == most_) throw StopMatching{};
+  void FigureDrawn(const render::Figure&) override {
+    while (next_ < pictures_.size() && Shows(pictures_[next_])) found_[next_++] = figures();
+    if (next_ == pictures_.size()) throw Stop{};
   }
 
   const std::vector<Picture>& pictures_;
-  std::uint64_t most_;
   std::vector<std::optional<std::uint64_t>> found_;
   std::size_t next_ = 0;
-  std::uint64_t figures_ = 0;
-  int sides_ = 0;
 };
 
 // Figures a second between two pictures found at figure counts `from` and `to`.
@@ -788,8 +774,17 @@ TEST_F(XPacedWindowTest, AtASpeedTheScreenShowsTheFullSpeedFiguresAtThatRateWhil
   // which paces them, runs on.
   StartProgram({"--speed", "1751"}, {"LD_PRELOAD=" QT_LIBFAKETIME, "FAKETIME=2024-01-01 12:00:00",
                                      "FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC"});
-  EXPECT_EQ(WindowTitle(), "Quibel Tanvor \u2014 1751 figures/s");
-  PressUntil("space", [&] { return ShowsGraphics(Shoot()); });
+  EXPECT_TRUE(Eventually([&] { return WindowTitle() == "Quibel Tanvor \u2014 1751 figures/s"; }))
+      << "title: " << WindowTitle();
+  // The graphics screen on the whole picture: the palette's colours only, some of them no grey
+  // that the text screen shows.
+  PressUntil("space", [&] {
+    const Picture picture = SeePicture();
+    return picture.in_palette &&
+           std::any_of(picture.pixels.begin(), picture.pixels.end(), [](std::uint8_t pixel) {
+             return pixel != 0 && pixel != 7 && pixel != 8 && pixel != 15;
+           });
+  });
 
   // Two looks two seconds apart, then the same after Ctrl+F12.
   std::vector<Picture> pictures;
