@@ -1,7 +1,8 @@
 #!/bin/sh
-# Draws the README's pictures with the project's own programs: the graphics screen by the render
-# tool, the title as the window shows it on a 640 x 480 screen of its own (Xvfb, captured
-# with ImageMagick's import), and the page as the tests' browser shows it.
+# Draws the README's pictures with the project's own programs: the graphics screen and a batch
+# piling up (four pictures side by side, joined by ImageMagick's convert) by the render tool, the
+# title as the window shows it on a 640 x 480 screen of its own (Xvfb, captured with ImageMagick's
+# import), and the page as the tests' browser shows it.
 # Usage: sh docs/make_pictures.sh [BUILD_FOLDER]
 # Besides the build's packages it needs Debian's xvfb and imagemagick, which "scripts/setup.sh
 # docs" installs (or, without root and sudo, names and stops), and the tests' browser.
@@ -19,6 +20,18 @@ work="$(mktemp -d)"
 server=""
 program=""
 trap 'for pid in $program $server; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+
+# One batch as --speed 1751 shows it in a second: after 250, 750 and 1250 figures and the whole
+# batch of 1751, side by side with grey gaps between.
+steps=""
+for figures in 250 750 1250 1751; do
+  "$build/tools/render/quibel-tanvor-render" --clock 12:00:00.50 --figures "$figures" \
+    --out "$work/batch-$figures.png"
+  steps="$steps $work/batch-$figures.png"
+done
+# shellcheck disable=SC2086
+convert $steps -background '#555555' -splice 16x0 +append -chop 16x0 +repage \
+  -strip docs/speed.png
 
 # Xvfb picks a free display and tells its number once it takes connections.
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/server.log" &

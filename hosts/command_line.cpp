@@ -21,16 +21,16 @@ constexpr std::string_view kHelpText =
     "  Ctrl+Break  print *Break* and end after one more key\n"
     "  Pause       halt the drawing until the next key\n"
     "  Alt+Enter   switch between full screen and a window\n"
-    "  Ctrl+F11    halve the speed (from full speed: half the rate of the last second)\n"
-    "  Ctrl+F12    double the speed (past 100000000: full speed)\n"
+    "  Ctrl+F11    halve the speed; from full speed, start from half the last second's rate\n"
+    "  Ctrl+F12    double the speed; past 100000000 figures a second, full speed\n"
     "\n"
     "  --speed N   draw about N figures a second (N from 1 to 100000000), as a slower\n"
-    "              machine would; --speed 1751 shows one batch piling up each second.\n"
-    "              --speed max, the default: as fast as the machine can\n"
+    "              machine would: --speed 1751 shows a batch of figures piling up each\n"
+    "              second; --speed max, the default, draws as fast as it can\n"
     "  --help      display this help and exit\n"
     "  --version   output version information and exit\n"
     "\n"
-    "Any other argument is ignored. The exit status is 0.\n";
+    "Any other argument is ignored. The exit status is 0, or 2 for a bad --speed.\n";
 
 constexpr std::string_view kSpeedOption = "--speed";
 

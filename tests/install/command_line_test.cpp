@@ -1,8 +1,10 @@
-// quibel-tanvor --help and --version: answered at once, without a display; all else ignored.
+// quibel-tanvor --help and --version: answered at once, without a display; --speed read, a bad one
+// refused before any display is opened; all else ignored.
 #include "hosts/command_line.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,52 @@ TEST(CommandLine, AnswersHelpAndVersionAndIgnoresEverythingElse) {
   EXPECT_EQ(hosts::ReadCommandLine(0, nullptr).request, CommandLineRequest::kRun);
 }
 
+struct SpeedCase {
+  std::vector<const char*> arguments;
+  CommandLineRequest request;
+  std::uint32_t speed;
+};
+
+TEST(CommandLine, SpeedIsAWholeNumberOfFiguresASecondOrMax) {
+  const std::vector<SpeedCase> cases = {
+      {{"--speed", "1751"}, CommandLineRequest::kRun, 1751},
+      {{"--speed=1"}, CommandLineRequest::kRun, 1},
+      {{"x", "--speed", "100000000", "y"}, CommandLineRequest::kRun, 100'000'000},
+      {{"--speed", "max"}, CommandLineRequest::kRun, console::kFullSpeed},
+      {{"--speed", "0042"}, CommandLineRequest::kRun, 42},
+      {{"--speed", "5", "--speed=max"}, CommandLineRequest::kRun, console::kFullSpeed},
+      {{"--speed=max", "--speed", "7"}, CommandLineRequest::kRun, 7},
+      {{"--", "--speed", "nonsense"}, CommandLineRequest::kRun, console::kFullSpeed},
+      {{"--help", "--speed", "nonsense"}, CommandLineRequest::kHelp, console::kFullSpeed},
+      {{"--speeds", "1"}, CommandLineRequest::kRun, console::kFullSpeed},
+      // Mistakes, the first of them before --help.
+      {{"--speed", "nonsense", "--help"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed="}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed", "0"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed", "100000001"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed", "99999999999999999999"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed", "-5"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed", "+5"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed", " 5"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed", "17.5"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed", "1e3"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed", "MAX"}, CommandLineRequest::kMistake, console::kFullSpeed},
+  };
+  for (const SpeedCase& c : cases) {
+    std::vector<const char*> argv = {"quibel-tanvor"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::string shown;
+    for (const char* argument : c.arguments) shown += std::string(argument) + " ";
+    const hosts::CommandLine line =
+        hosts::ReadCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(line.request, c.request) << "arguments: " << shown;
+    EXPECT_EQ(line.speed, c.speed) << "arguments: " << shown;
+    EXPECT_EQ(line.mistake.empty(), c.request != CommandLineRequest::kMistake) << shown;
+    EXPECT_EQ(line.mistake.find('\n'), std::string::npos) << shown;
+  }
+}
+
 // Displays that do not exist: a program that tried to open one would fail or fall back to the
 // demo, whose title would then show in the output instead of the answer.
 const std::vector<std::vector<std::string>> kNoDisplayEnvironments = {
@@ -67,6 +115,34 @@ TEST(CommandLine, VersionPrintsTheProjectVersionWithoutADisplay) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, "quibel-tanvor " QT_PROJECT_VERSION "\n");
+  }
+}
+
+TEST(CommandLine, ABadSpeedIsOneLineOnStandardErrorAndStatusTwoWithoutADisplay) {
+  for (const auto& environment : kNoDisplayEnvironments) {
+    for (const char* value : {"fast", "0", "200000000"}) {
+      const auto result = RunCommand({QT_PROGRAM, "--speed", value}, &environment);
+      EXPECT_EQ(result.exit_status, 2) << value;
+      EXPECT_EQ(result.out, "") << value;
+      EXPECT_EQ(result.err,
+                "quibel-tanvor: --speed wants a whole number of figures a second from 1 to "
+                "100000000, or max, not '" +
+                    std::string(value) + "'\n");
+    }
+  }
+}
+
+// Without graphics there is nothing to pace: the run is the same with a speed as without one.
+TEST(CommandLine, TheStreamsRunTheSameAtAnySpeed) {
+  const std::vector<std::string> environment = kNoDisplayEnvironments[1];
+  const auto plain = RunCommand({QT_PROGRAM}, &environment);
+  ASSERT_EQ(plain.exit_status, 0);
+  EXPECT_NE(plain.out.find("Illegal function call"), std::string::npos) << plain.out;
+  for (const char* speed : {"1", "1751"}) {
+    const auto paced = RunCommand({QT_PROGRAM, "--speed", speed}, &environment);
+    EXPECT_EQ(paced.exit_status, 0) << speed;
+    EXPECT_EQ(paced.out, plain.out) << speed;
+    EXPECT_EQ(paced.err, plain.err) << speed;
   }
 }
 

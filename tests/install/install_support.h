@@ -45,6 +45,7 @@ std::vector<std::filesystem::path> LicenceFiles();
 std::set<std::string> InstalledFiles();
 
 // The keys that the help text and the manual page explain.
-inline const std::vector<std::string> kKeyNames = {"Escape", "Ctrl+Break", "Pause", "Alt+Enter"};
+inline const std::vector<std::string> kKeyNames = {"Escape",    "Ctrl+Break", "Pause",
+                                                   "Alt+Enter", "Ctrl+F11",   "Ctrl+F12"};
 
 }  // namespace install_testing
