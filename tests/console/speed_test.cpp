@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/keyboard.h"
@@ -65,16 +67,17 @@ class PacingTest : public ::testing::Test {
       } else {
         CheckBreakKeys();
         SetForegroundColour(1 + figure % 10);
-        const int x = figure % 600, y = figure % 400, right = x + 20, bottom = y + 30;
+        // A rectangle's four sides, each a line from one corner to the next.
+        const int left = figure % 600, top = figure % 400;
+        const std::array<std::pair<int, int>, 5> corners = {
+            {{left, top}, {left + 20, top}, {left + 20, top + 30}, {left, top + 30}, {left, top}}};
         CheckBreakKeys();
         began.push_back(host_.now());
-        DrawLine(x, y, right, y);
-        CheckBreakKeys();
-        DrawLine(right, y, right, bottom);
-        CheckBreakKeys();
-        DrawLine(right, bottom, x, bottom);
-        CheckBreakKeys();
-        DrawLine(x, bottom, x, y);
+        for (std::size_t side = 0; side < 4; ++side) {
+          if (side > 0) CheckBreakKeys();
+          DrawLine(corners[side].first, corners[side].second, corners[side + 1].first,
+                   corners[side + 1].second);
+        }
       }
     }
     CheckBreakKeys();
