@@ -1,7 +1,8 @@
 #!/bin/sh
-# Measures the window under Xvfb with openbox, at a full-HD desktop: the figure rate beside the
-# render tool's, the display's lag, start-up to the title, processor time while waiting, Escape to
-# exit and memory. Prints figures; asserts nothing.
+# Measures the window under Xvfb with openbox, at a full-HD desktop unless told another size: the
+# figure rate beside the render tool's, presents a second, the display's lag, every thread's
+# processor time and the X server's, a key to the first graphics frame, Escape to exit and memory,
+# for the path the window chooses and for OpenGL. Prints figures; asserts nothing.
 #
 #   sh bench/window/run.sh [BUILD_DIR] [FIGURES] [WIDTHxHEIGHT]
 set -eu
@@ -38,4 +39,4 @@ start=$(date +%s%N)
 "$render" --clock 12:00:00.50 --figures "$figures"
 end=$(date +%s%N)
 echo "  took $(( (end - start) / 1000000 )) ms"
-"$bench" "$program" "$figures"
+"$bench" "$program" "$figures" "$server"

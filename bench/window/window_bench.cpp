@@ -1,11 +1,15 @@
-// The window's figures: the figure rate in the window beside the render tool's, how far the
-// display lags the drawing, start-up to the first title frame, processor time during the title
-// pause, Escape to exit, and resident memory; then, paced at a few speeds, the rate against the
-// one asked, the processor's share and the drawing-to-screen lag. Run under an X server:
-// bench/window/run.sh.
+// The window's figures: the figure rate in the window beside the render tool's, presents a
+// second, how far the display lags the drawing, every thread's processor time while drawing, a
+// key in the title to the first graphics frame, and for the program itself the processor time
+// while it waits, the X server's share, resident memory and Escape to exit. Each for the path
+// the window chooses and for OpenGL chosen by hand. Then, paced at a few speeds, the rate
+// against the one asked, the processor's share and the drawing-to-screen lag. Run under an X
+// server: bench/window/run.sh.
 //
-//   quibel-tanvor-window-bench PROGRAM [FIGURES]
+//   quibel-tanvor-window-bench PROGRAM [FIGURES [X_SERVER_PID]]
+#include <dirent.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,72 +39,179 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using hosts::window::PresentStats;
 using hosts::window::WindowHost;
+using std::chrono::milliseconds;
+
+constexpr int kRounds = 5;
 
 double Milliseconds(Clock::duration length) {
   return std::chrono::duration<double, std::milli>(length).count();
 }
 
+double Seconds(Clock::duration length) { return std::chrono::duration<double>(length).count(); }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Every thread of a process: its name and its processor time so far, in nanoseconds.
+struct ThreadTime {
+  std::string name;
+  double nanoseconds = 0;
+};
+using ThreadTimes = std::map<long, ThreadTime>;
+
+ThreadTimes ThreadsOf(const std::string& process) {
+  ThreadTimes threads;
+  const std::string folder = "/proc/" + process + "/task";
+  DIR* tasks = opendir(folder.c_str());
+  if (tasks == nullptr) return threads;
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string task = folder + "/" + entry->d_name;
+    ThreadTime& thread = threads[std::strtol(entry->d_name, nullptr, 10)];
+    thread.name = ReadAll(task + "/comm");
+    if (!thread.name.empty() && thread.name.back() == '\n') thread.name.pop_back();
+    // The scheduler's own count, in nanoseconds: finer than the clock ticks of stat.
+    thread.nanoseconds = std::strtod(ReadAll(task + "/schedstat").c_str(), nullptr);
+  }
+  closedir(tasks);
+  return threads;
+}
+
+double ProcessNanoseconds(pid_t pid) {
+  double total = 0;
+  for (const auto& [id, thread] : ThreadsOf(std::to_string(pid))) total += thread.nanoseconds;
+  return total;
+}
+
+// Each thread's share of one processor between two looks, busiest first; threads that started
+// in between count from nothing, those that ended are left out.
+std::string ThreadShares(const ThreadTimes& before, const ThreadTimes& after,
+                         Clock::duration between) {
+  std::vector<std::pair<double, std::string>> shares;
+  double total = 0;
+  for (const auto& [id, thread] : after) {
+    const auto earlier = before.find(id);
+    const double used =
+        thread.nanoseconds - (earlier != before.end() ? earlier->second.nanoseconds : 0);
+    const double share = 100.0 * used / std::chrono::duration<double, std::nano>(between).count();
+    total += share;
+    shares.emplace_back(share, thread.name);
+  }
+  std::sort(shares.begin(), shares.end(), [](const auto& a, const auto& b) { return a > b; });
+  char text[96];
+  std::snprintf(text, sizeof text, "%.1f %% in all:", total);
+  std::string listed = text;
+  int idle = 0;
+  for (const auto& [share, name] : shares) {
+    if (share < 0.05) {
+      ++idle;
+      continue;
+    }
+    std::snprintf(text, sizeof text, " %s %.1f %%", name.c_str(), share);
+    listed += text;
+  }
+  if (idle > 0) {
+    std::snprintf(text, sizeof text, "; %d more threads idle", idle);
+    listed += text;
+  }
+  return listed;
+}
+
 using Stop = render::FigureRecorder::Stop;
 
-// Times the figures from the first one drawn, and stops the run after `last`.
+// Times the figures from the first one drawn, and stops the run after `last`. With a window, it
+// also notes the threads and the presenting at both ends of the drawing.
 class FigureClock : public render::FigureRecorder {
  public:
-  explicit FigureClock(std::uint64_t last) : FigureRecorder(last) {}
+  FigureClock(std::uint64_t last, WindowHost* host) : FigureRecorder(last), host_(host) {}
   Clock::duration Drawing() const { return end_ - start_; }
-  Clock::time_point first_clear() const { return first_clear_; }
-  const rusage& usage_at_clear() const { return usage_at_clear_; }
+
+  ThreadTimes threads_at_start, threads_at_end;
+  PresentStats stats_at_start, stats_at_end;
 
  private:
-  void BatchStarted() override {
-    if (!cleared_) {
-      cleared_ = true;
-      first_clear_ = Clock::now();
-      getrusage(RUSAGE_SELF, &usage_at_clear_);
+  void FigureDrawn(const render::Figure&) override {
+    if (figures() == 1) {
+      if (host_ != nullptr) {
+        threads_at_start = ThreadsOf("self");
+        stats_at_start = host_->stats();
+      }
+      start_ = Clock::now();
+    }
+    if (figures() == last()) {
+      end_ = Clock::now();
+      if (host_ != nullptr) {
+        threads_at_end = ThreadsOf("self");
+        stats_at_end = host_->stats();
+      }
     }
   }
-  void FigureDrawn(const render::Figure&) override {
-    if (figures() == 1) start_ = Clock::now();
-    if (figures() == last()) end_ = Clock::now();
-  }
 
-  bool cleared_ = false;
-  Clock::time_point start_, end_, first_clear_;
-  rusage usage_at_clear_{};
+  WindowHost* host_;
+  Clock::time_point start_, end_;
 };
-
-double ProcessorSeconds(const rusage& usage) {
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // The render tool's run: the memory host, which never waits.
 double MemoryFiguresPerSecond(std::uint64_t figures) {
   hosts::MemoryHost host;
   host.SetTimeOfDay({12, 0, 0, 50});
   console::StartConsole(host);
-  FigureClock counter(figures);
+  FigureClock counter(figures, nullptr);
   console::SetDrawObserver(&counter);
   try {
     demo::RunDemo();
   } catch (const Stop&) {
   }
   console::SetDrawObserver(nullptr);
-  return figures / std::chrono::duration<double>(counter.Drawing()).count();
+  return figures / Seconds(counter.Drawing());
 }
 
-struct WindowRun {
-  double figures_per_second = 0;
-  hosts::window::PresentStats stats;
-  double start_to_title_ms = 0;
-  double title_pause_cpu_percent = 0;
+// Runs xdotool's key; the time it took.
+Clock::duration Key(const char* key) {
+  const Clock::time_point start = Clock::now();
+  const std::string command = std::string("xdotool key --delay 0 ") + key;
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "'%s' failed\n", command.c_str());
+  return Clock::now() - start;
+}
+
+// What a round gives the summary.
+struct RoundFigures {
+  double memory = 0;  // figures a second
+  double window = 0;
+  double presents = 0;  // a second
+  double mean_lag_ms = 0;
+  double worst_lag_ms = 0;
+  double key_to_graphics_ms = -1;
+  double display_share = 0;  // percent of one processor
+  double process_share = 0;
 };
 
-// The window, with the console started on it; the benchmark ends when there is none.
+// The share of one processor the threads by that name (all of them if none) took.
+double ShareOf(const ThreadTimes& before, const ThreadTimes& after, Clock::duration between,
+               const std::string& name) {
+  double used = 0;
+  for (const auto& [id, thread] : after) {
+    if (!name.empty() && thread.name != name) continue;
+    const auto earlier = before.find(id);
+    used += thread.nanoseconds - (earlier != before.end() ? earlier->second.nanoseconds : 0);
+  }
+  return 100.0 * used / std::chrono::duration<double, std::nano>(between).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The window, with the console started on it and its text on the screen alone; the benchmark
+// ends when there is none.
 std::unique_ptr<WindowHost> OpenWindow() {
   std::string why_not;
-  std::unique_ptr<WindowHost> host =
-      WindowHost::Open(hosts::StandardStreams::OfProcess(), &why_not);
+  std::unique_ptr<WindowHost> host = WindowHost::Open(hosts::StandardStreams(0, 1, {}), &why_not);
   if (!host) {
     std::fprintf(stderr, "no window: %s\n", why_not.c_str());
     std::exit(1);
@@ -108,28 +220,177 @@ std::unique_ptr<WindowHost> OpenWindow() {
   return host;
 }
 
-WindowRun WindowFigures(std::uint64_t figures) {
-  WindowRun run;
-  const Clock::time_point opening = Clock::now();
+// The run in this process, a key ending the title's pause.
+RoundFigures WindowRound(int round, std::uint64_t figures) {
+  const double memory = MemoryFiguresPerSecond(figures);
   std::unique_ptr<WindowHost> host = OpenWindow();
-  FigureClock counter(figures);
+  FigureClock counter(figures, host.get());
   console::SetDrawObserver(&counter);
-  rusage before{};
-  getrusage(RUSAGE_SELF, &before);
-  const Clock::time_point running = Clock::now();
+  // The title is up within a frame or two of the first present, and its pause lasts 2 s.
+  Clock::time_point pressed{};
+  Clock::duration xdotool{};
+  std::thread presser([&] {
+    while (host->stats().presents == 0) std::this_thread::sleep_for(milliseconds(5));
+    std::this_thread::sleep_for(milliseconds(300));
+    pressed = Clock::now();
+    xdotool = Key("space");
+  });
   try {
     demo::RunDemo();
   } catch (const Stop&) {
   }
+  presser.join();
   console::SetDrawObserver(nullptr);
-  run.stats = host->stats();
-  run.figures_per_second = figures / std::chrono::duration<double>(counter.Drawing()).count();
-  run.start_to_title_ms = Milliseconds(run.stats.first_present - opening);
-  // From the start of the run to the first batch: the title, its frame and the pause.
-  const double wall = std::chrono::duration<double>(counter.first_clear() - running).count();
-  run.title_pause_cpu_percent =
-      100.0 * (ProcessorSeconds(counter.usage_at_clear()) - ProcessorSeconds(before)) / wall;
-  return run;
+
+  const PresentStats& start = counter.stats_at_start;
+  const PresentStats& end = counter.stats_at_end;
+  const double drawing = Seconds(counter.Drawing());
+  const double window = figures / drawing;
+  const auto presents = static_cast<double>(end.presents - start.presents);
+  const auto handed = static_cast<double>(end.handed_over - start.handed_over);
+  const double all_presents = static_cast<double>(std::max<std::uint64_t>(1, end.presents));
+  std::printf(
+      "round %d: render tool %.0f figures/s; window (%s) %.0f figures/s = %.1f %% of it\n"
+      "  %.1f presents/s, %.1f hand-overs/s (now every %.2f ms); present mean %.2f ms, longest "
+      "%.2f ms; hand-over to on screen mean %.2f ms, longest %.2f ms\n",
+      round, memory, end.path.c_str(), window, 100.0 * window / memory, presents / drawing,
+      handed / drawing, Milliseconds(end.hand_over_period),
+      Milliseconds(end.total_present) / all_presents, Milliseconds(end.longest_present),
+      Milliseconds(end.total_lag) / all_presents, Milliseconds(end.longest_lag));
+  // From the oldest drawing a frame holds to that frame on the display: at most one hand-over
+  // interval, then the present.
+  const double interval_ms = handed > 0 ? 1000.0 * drawing / handed : 0;
+  const double mean_lag_ms =
+      presents > 0 ? Milliseconds(end.total_drawing_lag - start.total_drawing_lag) / presents : 0;
+  std::printf(
+      "  drawing to screen: mean %.2f ms, worst %.2f ms (hand-over interval %.2f ms, then the "
+      "present)\n",
+      mean_lag_ms, Milliseconds(end.longest_drawing_lag), interval_ms);
+  if (end.first_key > pressed && end.first_graphics_present > end.first_key) {
+    std::printf(
+        "  key (xdotool) to first graphics frame on screen %.1f ms, of which xdotool's own run "
+        "%.1f ms; key in the console's queue to that frame %.1f ms\n",
+        Milliseconds(end.first_graphics_present - pressed), Milliseconds(xdotool),
+        Milliseconds(end.first_graphics_present - end.first_key));
+  } else {
+    std::printf("  key to first graphics frame: not measured (the pause ended before the key)\n");
+  }
+  std::printf(
+      "  threads while drawing, share of one processor: %s\n",
+      ThreadShares(counter.threads_at_start, counter.threads_at_end, counter.Drawing()).c_str());
+  RoundFigures result;
+  result.memory = memory;
+  result.window = window;
+  result.presents = presents / drawing;
+  result.mean_lag_ms = mean_lag_ms;
+  result.worst_lag_ms = Milliseconds(end.longest_drawing_lag);
+  if (end.first_key > pressed && end.first_graphics_present > end.first_key) {
+    result.key_to_graphics_ms = Milliseconds(end.first_graphics_present - pressed);
+  }
+  result.display_share =
+      ShareOf(counter.threads_at_start, counter.threads_at_end, counter.Drawing(), "display");
+  result.process_share =
+      ShareOf(counter.threads_at_start, counter.threads_at_end, counter.Drawing(), "");
+  return result;
+}
+
+// Over the rounds: medians, and the worst lag of all. Under a machine's changing load the render
+// tool's and the window's best rates are compared as well.
+void Summarise(const std::vector<RoundFigures>& rounds) {
+  std::vector<double> ratios, presents, mean_lags, keys, displays, processes;
+  double worst = 0, best_memory = 0, best_window = 0;
+  for (const RoundFigures& r : rounds) {
+    ratios.push_back(100.0 * r.window / r.memory);
+    presents.push_back(r.presents);
+    mean_lags.push_back(r.mean_lag_ms);
+    if (r.key_to_graphics_ms >= 0) keys.push_back(r.key_to_graphics_ms);
+    displays.push_back(r.display_share);
+    processes.push_back(r.process_share);
+    worst = std::max(worst, r.worst_lag_ms);
+    best_memory = std::max(best_memory, r.memory);
+    best_window = std::max(best_window, r.window);
+  }
+  std::printf(
+      "summary of %zu rounds (medians): window %.1f %% of the render tool (best against best "
+      "%.1f %%); %.1f presents/s; drawing to screen mean %.2f ms, worst of all %.2f ms; key to "
+      "first graphics frame %.1f ms (%zu measured); display thread %.1f %%, whole process %.1f %% "
+      "of one processor\n",
+      rounds.size(), Median(ratios), 100.0 * best_window / best_memory, Median(presents),
+      Median(mean_lags), worst, Median(keys), keys.size(), Median(displays), Median(processes));
+}
+
+long StatusField(pid_t pid, const char* field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0)
+      return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+  }
+  return -1;
+}
+
+// The share of one processor `pid` took over `length`, or its thread `tid` alone.
+double ProcessorPercent(pid_t pid, milliseconds length, pid_t tid = 0) {
+  const auto used = [&] {
+    if (tid == 0) return ProcessNanoseconds(pid);
+    const ThreadTimes threads = ThreadsOf(std::to_string(pid));
+    const auto thread = threads.find(tid);
+    return thread != threads.end() ? thread->second.nanoseconds : 0.0;
+  };
+  const double before = used();
+  const Clock::time_point start = Clock::now();
+  std::this_thread::sleep_for(length);
+  const double after = used();
+  return 100.0 * (after - before) /
+         std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+// The program itself: processor time while it waits, every thread's and the X server's while it
+// draws, memory, and Escape (sent through xdotool) to the process gone.
+void RunProgram(const char* program, pid_t server) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(milliseconds(400));
+  const double title = ProcessorPercent(child, milliseconds(1400));  // inside the 2 s pause
+  std::this_thread::sleep_for(milliseconds(600));                    // drawing by now
+  const std::string process = std::to_string(child);
+  const ThreadTimes before = ThreadsOf(process);
+  const double server_before = server > 0 ? ProcessNanoseconds(server) : 0;
+  const Clock::time_point looked = Clock::now();
+  std::this_thread::sleep_for(milliseconds(1000));
+  const ThreadTimes after = ThreadsOf(process);
+  const double server_after = server > 0 ? ProcessNanoseconds(server) : 0;
+  const Clock::duration drawing = Clock::now() - looked;
+  Key("Pause");
+  std::this_thread::sleep_for(milliseconds(200));
+  const double halted = ProcessorPercent(child, milliseconds(1000));
+  Key("space");
+  std::this_thread::sleep_for(milliseconds(500));
+  const long rss = StatusField(child, "VmRSS:");
+  const long peak = StatusField(child, "VmHWM:");
+  const Clock::time_point pressed = Clock::now();
+  const Clock::duration xdotool = Key("Escape");
+  int status = 0;
+  waitpid(child, &status, 0);
+  const Clock::time_point gone = Clock::now();
+  std::printf(
+      "program: processor %.2f %% in the title pause, %.2f %% halted by Pause; resident %ld KiB "
+      "(peak %ld KiB) while drawing; Escape to process gone %.1f ms, of which xdotool's own run "
+      "%.1f ms; exit status %d\n",
+      title, halted, rss, peak, Milliseconds(gone - pressed), Milliseconds(xdotool),
+      WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  std::printf("  threads while drawing, share of one processor: %s\n",
+              ThreadShares(before, after, drawing).c_str());
+  if (server > 0) {
+    std::printf("  the X server meanwhile: %.1f %% of one processor\n",
+                100.0 * (server_after - server_before) /
+                    std::chrono::duration<double, std::nano>(drawing).count());
+  }
 }
 
 // Counts the figures from the first one drawn, and stops the run once `length` has passed;
@@ -149,9 +410,9 @@ class FigureTimer : public render::FigureRecorder {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
   }
   static double ProcessSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return ProcessorSeconds(usage);
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
   }
   void FigureDrawn(const render::Figure&) override {
     const Clock::time_point now = Clock::now();
@@ -187,94 +448,19 @@ void PacedWindow(std::uint32_t speed, Clock::duration length) {
   } catch (const Stop&) {
   }
   console::SetDrawObserver(nullptr);
-  const hosts::window::PresentStats stats = host->stats();
-  const double seconds = std::chrono::duration<double>(timer.Drawing()).count();
+  const PresentStats stats = host->stats();
+  const double seconds = Seconds(timer.Drawing());
   const double rate = static_cast<double>(timer.timed()) / seconds;
   const std::uint64_t presented = stats.presents;
   const double presents = static_cast<double>(std::max<std::uint64_t>(1, presented));
   std::printf(
-      "--speed %u: %.0f figures/s = %.2f %% of the asked rate; processor %.1f %% of a core in "
-      "all, %.2f %% the drawing thread; %llu frames presented (%.0f a second), drawing to screen "
-      "mean %.2f ms, longest %.2f ms\n",
-      speed, rate, 100.0 * rate / speed, 100.0 * timer.process_seconds() / seconds,
-      100.0 * timer.thread_seconds() / seconds, static_cast<unsigned long long>(presented),
-      static_cast<double>(presented) / seconds, Milliseconds(stats.total_drawing_lag) / presents,
-      Milliseconds(stats.longest_drawing_lag));
-}
-
-long StatusField(pid_t pid, const char* field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0)
-      return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-  }
-  return -1;
-}
-
-// User and system time of `pid`, or of its thread `tid`, in clock ticks.
-long ProcessorTicks(pid_t pid, pid_t tid = 0) {
-  std::ifstream stat("/proc/" + std::to_string(pid) +
-                     (tid != 0 ? "/task/" + std::to_string(tid) : std::string()) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  // Fields after the command's closing parenthesis; user and system time are the 12th and 13th.
-  std::size_t at = text.rfind(')');
-  long user = 0, system = 0;
-  std::sscanf(text.c_str() + at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &user,
-              &system);
-  return user + system;
-}
-
-double ProcessorPercent(pid_t pid, std::chrono::milliseconds length, pid_t tid = 0) {
-  const long before = ProcessorTicks(pid, tid);
-  const Clock::time_point start = Clock::now();
-  std::this_thread::sleep_for(length);
-  const long after = ProcessorTicks(pid, tid);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
-         seconds;
-}
-
-void Key(const char* key) {
-  const std::string command = std::string("xdotool key --delay 0 ") + key;
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "'%s' failed\n", command.c_str());
-}
-
-// The program itself, on the renderer SDL picks or the one named: processor time while it
-// waits, memory, and Escape (sent through xdotool) to the process gone.
-void RunProgram(const char* program, const char* renderer) {
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (renderer != nullptr) setenv("SDL_RENDER_DRIVER", renderer, 1);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-    execl(program, program, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  using std::chrono::milliseconds;
-  std::this_thread::sleep_for(milliseconds(400));
-  const double title = ProcessorPercent(child, milliseconds(1400));  // inside the 2 s pause
-  std::this_thread::sleep_for(milliseconds(1200));                   // drawing by now
-  Key("Pause");
-  std::this_thread::sleep_for(milliseconds(200));
-  const double halted = ProcessorPercent(child, milliseconds(2000));
-  Key("space");
-  std::this_thread::sleep_for(milliseconds(1000));
-  const long rss = StatusField(child, "VmRSS:");
-  const long peak = StatusField(child, "VmHWM:");
-  const Clock::time_point pressed = Clock::now();
-  Key("Escape");
-  const Clock::time_point sent = Clock::now();
-  int status = 0;
-  waitpid(child, &status, 0);
-  const Clock::time_point gone = Clock::now();
-  std::printf(
-      "program (%s renderer): processor %.2f %% in the title pause, %.2f %% halted by Pause; "
-      "resident %ld KiB (peak %ld KiB) while drawing; Escape to process gone %.1f ms, of which "
-      "xdotool's own run %.1f ms; exit status %d\n",
-      renderer != nullptr ? renderer : "default", title, halted, rss, peak,
-      Milliseconds(gone - pressed), Milliseconds(sent - pressed),
-      WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+      "--speed %u (%s): %.0f figures/s = %.2f %% of the asked rate; processor %.1f %% of a core "
+      "in all, %.2f %% the drawing thread; %llu frames presented (%.0f a second), drawing to "
+      "screen mean %.2f ms, longest %.2f ms\n",
+      speed, stats.path.c_str(), rate, 100.0 * rate / speed,
+      100.0 * timer.process_seconds() / seconds, 100.0 * timer.thread_seconds() / seconds,
+      static_cast<unsigned long long>(presented), static_cast<double>(presented) / seconds,
+      Milliseconds(stats.total_drawing_lag) / presents, Milliseconds(stats.longest_drawing_lag));
 }
 
 // The program itself at --speed 1751 while it draws: the processor's share of the whole
@@ -287,7 +473,6 @@ void RunPacedProgram(const char* program) {
     execl(program, program, "--speed", "1751", static_cast<char*>(nullptr));
     _exit(127);
   }
-  using std::chrono::milliseconds;
   std::this_thread::sleep_for(milliseconds(600));
   Key("space");
   std::this_thread::sleep_for(milliseconds(1000));
@@ -306,39 +491,23 @@ void RunPacedProgram(const char* program) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: quibel-tanvor-window-bench PROGRAM [FIGURES]\n", stderr);
+    std::fputs("usage: quibel-tanvor-window-bench PROGRAM [FIGURES [X_SERVER_PID]]\n", stderr);
     return 2;
   }
   const std::uint64_t figures = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 2000000;
-  for (int round = 1; round <= 3; ++round) {
-    const double memory = MemoryFiguresPerSecond(figures);
-    const WindowRun window = WindowFigures(figures);
-    const hosts::window::PresentStats& stats = window.stats;
-    const double presents = static_cast<double>(std::max<std::uint64_t>(1, stats.presents));
-    std::printf(
-        "round %d: render tool %.0f figures/s; window (%s renderer) %.0f figures/s = %.1f %% of "
-        "it\n  %llu frames handed over (longest hand-over %.3f ms), %llu presented, present mean "
-        "%.2f ms, longest %.2f ms; hand-over to on screen mean %.2f ms, longest %.2f ms\n  "
-        "SDL started to the first title frame on screen %.1f ms; processor from the run's start to "
-        "the first batch (title frame and pause) %.2f %%\n",
-        round, memory, stats.renderer.c_str(), window.figures_per_second,
-        100.0 * window.figures_per_second / memory,
-        static_cast<unsigned long long>(stats.handed_over), Milliseconds(stats.longest_handover),
-        static_cast<unsigned long long>(stats.presents),
-        Milliseconds(stats.total_present) / presents, Milliseconds(stats.longest_present),
-        Milliseconds(stats.total_lag) / presents, Milliseconds(stats.longest_lag),
-        window.start_to_title_ms, window.title_pause_cpu_percent);
-    // A drawing waits at most one hand-over interval to be handed over, then its present.
-    const double interval_ms = 1000.0 * static_cast<double>(figures) / window.figures_per_second /
-                               static_cast<double>(std::max<std::uint64_t>(1, stats.handed_over));
-    std::printf(
-        "  drawing to screen: hand-over every %.2f ms, so at most %.2f ms plus the present (mean "
-        "%.2f ms, longest %.2f ms in all)\n",
-        interval_ms, interval_ms, interval_ms / 2 + Milliseconds(stats.total_lag) / presents,
-        interval_ms + Milliseconds(stats.longest_lag));
+  const pid_t server = argc > 3 ? static_cast<pid_t>(std::strtol(argv[3], nullptr, 10)) : 0;
+  // The path the window chooses, then OpenGL by hand, for comparison.
+  for (const char* asked : {static_cast<const char*>(nullptr), "1"}) {
+    if (asked != nullptr) setenv("SDL_FRAMEBUFFER_ACCELERATION", asked, 1);
+    std::printf("== %s\n", asked == nullptr ? "the path the window chooses"
+                                            : "OpenGL, chosen by SDL_FRAMEBUFFER_ACCELERATION=1");
+    std::vector<RoundFigures> rounds;
+    for (int round = 1; round <= kRounds; ++round) rounds.push_back(WindowRound(round, figures));
+    Summarise(rounds);
+    RunProgram(argv[1], server);
   }
-  RunProgram(argv[1], nullptr);
-  RunProgram(argv[1], "software");
+  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+  std::printf("== paced, on the path the window chooses\n");
   RunPacedProgram(argv[1]);
   // Counted over whole seconds of drawing, after the title.
   for (const std::uint32_t speed : {100u, 1751u, 10000u, 1000000u}) {

@@ -11,8 +11,7 @@
 
 #include "console/speed.h"
 #include "hosts/common/system_clock.h"
-#include "hosts/picture/frame.h"
-#include "hosts/picture/viewport.h"
+#include "hosts/window/x11_window.h"
 
 // For the sanitizers' leak check: the D-Bus library that SDL loads keeps some global memory
 // until the process ends, whatever SDL_Quit does; that is the library's, not a leak of ours.
@@ -25,7 +24,8 @@ namespace {
 
 constexpr const char* kTitle = "Quibel Tanvor";
 constexpr int kDefaultRefreshHertz = 60;
-constexpr int kHandOversPerRefresh = 2;
+// How long the window manager may take to make the new window full-screen.
+constexpr std::chrono::milliseconds kFullScreenPatience{250};
 // The resizable window starts at the largest whole multiple of 640 x 480 that leaves a margin.
 constexpr int kWindowShareOfDesktop = 90;  // percent
 constexpr int kEventBatch = 64;
@@ -114,8 +114,9 @@ void WindowHost::Show(const console::Screen& screen) {
 
 // Keeps to the display's cadence; after a long stop, starts it again from now.
 void WindowHost::HandOverInTime(Clock::time_point now) {
-  next_refresh_ += hand_over_period_;
-  if (next_refresh_ <= now) next_refresh_ = now + hand_over_period_;
+  const Clock::duration period(hand_over_period_.load(std::memory_order_relaxed));
+  next_refresh_ += period;
+  if (next_refresh_ <= now) next_refresh_ = now + period;
   HandOver(*screen_);
   const Clock::duration took = Clock::now() - now;
   std::lock_guard lock(mutex_);
@@ -218,12 +219,13 @@ PresentStats WindowHost::stats() {
 
 void WindowHost::ResetStats() {
   std::lock_guard lock(mutex_);
-  stats_ = PresentStats{stats_.renderer};
+  stats_ = PresentStats{stats_.path};
 }
 
 // ---- The display thread ---------------------------------------------------------------------
 
 void WindowHost::RunDisplay() {
+  pthread_setname_np(pthread_self(), "display");
   std::string why_not;
   const bool created = Create(why_not);
   {
@@ -252,6 +254,7 @@ void WindowHost::RunDisplay() {
     {
       std::lock_guard lock(mutex_);
       if (!translated_.empty()) {
+        if (stats_.first_key == Clock::time_point{}) stats_.first_key = Clock::now();
         input_.insert(input_.end(), translated_.begin(), translated_.end());
         translated_.clear();
         has_input_.store(true, std::memory_order_release);
@@ -323,23 +326,30 @@ bool WindowHost::Create(std::string& why_not) {
     window_width *= factor;
     window_height *= factor;
   }
-  // Frames go over twice per refresh, so that a frame's conversion and present, done while the
-  // next half-refresh of drawing goes on, still lands within one refresh of the drawing.
-  hand_over_period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
-                      (kHandOversPerRefresh * refresh_hertz);
-  // Made for OpenGL from the start where it can be, so that SDL's usual renderer need not make
-  // the window again (a second window flashing up, and time lost at the start).
-  const Uint32 flags =
-      SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  pace_.emplace(picture::HandOverPace::Duration(std::chrono::seconds(1)) / refresh_hertz);
+  hand_over_period_ = std::chrono::duration_cast<Clock::duration>(pace_->period()).count();
+  picture::DisplayFacts facts = {SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION),
+                                 std::string_view(driver) == "x11", true};
+  std::optional<picture::PresentPath> path = picture::PathBeforeOpenGl(facts);
+  if (!path && facts.has_framebuffer) {
+    facts.has_direct_rendering = XServerOffersDirectRendering();
+    path = picture::PathBeforeOpenGl(facts);
+  }
+  // Hidden until full-screen. Made for OpenGL from the start where it may be used, so that SDL's
+  // renderer need not make the window again (a second window flashing up, and time lost).
+  const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE |
+                       SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  const bool opengl = path != picture::PresentPath::kFramebuffer;
   std::string title;
   {
     std::lock_guard lock(mutex_);
     title = title_;
     title_waiting_ = false;
   }
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             window_width, window_height, flags | SDL_WINDOW_OPENGL);
-  if (window_ == nullptr) {
+  window_ =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
+                       window_height, opengl ? flags | SDL_WINDOW_OPENGL : flags);
+  if (window_ == nullptr && opengl) {
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                window_width, window_height, flags);
   }
@@ -347,44 +357,53 @@ bool WindowHost::Create(std::string& why_not) {
     why_not = SDL_GetError();
     return false;
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) {
-    why_not = SDL_GetError();
-    return false;
+  AskFullScreenFromTheStart(window_);
+  SDL_ShowWindow(window_);
+  AwaitFullScreenSize();
+  // The renderer is made at the window's full-screen size: OpenGL drawn by the processor keeps
+  // the size its window had when it started drawing into it.
+  if (path != picture::PresentPath::kFramebuffer) {
+    presenter_ = MakeRendererPresenter(window_, why_not);
+    if (!presenter_) return false;
+    // OpenGL, now running, names its renderer: one drawn by the processor gives way.
+    if (!path) path = picture::PathForRenderer(facts, CurrentGlRenderer());
+    if (path == picture::PresentPath::kFramebuffer) presenter_.reset();
   }
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_, &info) == 0) stats_.renderer = info.name;
-  text_texture_ =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                        picture::kTextWidth, picture::kTextHeight);
-  if (text_texture_ == nullptr) {
-    why_not = SDL_GetError();
-    return false;
+  if (!presenter_) {
+    presenter_ = MakeFramebufferPresenter(window_, why_not);
+    if (!presenter_) presenter_ = MakeRendererPresenter(window_, why_not);
+    if (!presenter_) return false;
   }
-  SDL_SetTextureScaleMode(text_texture_, SDL_ScaleModeNearest);
-  // Without this one the title still shows, and entering graphics is the error ending.
-  graphics_texture_ =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                        console::kGraphicsWidth, console::kGraphicsHeight);
-  if (graphics_texture_ == nullptr) {
-    Failed("the graphics screen cannot be shown");
-  } else {
-    SDL_SetTextureScaleMode(graphics_texture_, SDL_ScaleModeNearest);
-  }
-  graphics_ = graphics_texture_ != nullptr;
+  stats_.path = presenter_->name();
+  // Without the graphics screen the title still shows, and entering graphics is the error ending.
+  graphics_ = presenter_->ShowsGraphics();
+  if (!graphics_) Failed("the graphics screen cannot be shown");
+  if (const char* failed = presenter_->Prepare()) Failed(failed);
   SDL_ShowCursor(SDL_DISABLE);
   return true;
 }
 
+// The first frame is drawn at the size it is shown: the window manager makes the window
+// full-screen as it maps it, and SDL hears of the size a moment later.
+void WindowHost::AwaitFullScreenSize() {
+  SDL_Rect bounds{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+  const Clock::time_point until = Clock::now() + kFullScreenPatience;
+  for (;;) {
+    SDL_PumpEvents();
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if ((width == bounds.w && height == bounds.h) || Clock::now() >= until) return;
+    SDL_Delay(1);
+  }
+}
+
 void WindowHost::Destroy() {
-  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
-  if (graphics_texture_ != nullptr) SDL_DestroyTexture(graphics_texture_);
-  if (text_texture_ != nullptr) SDL_DestroyTexture(text_texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) Withdraw(window_);
+  presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  enlarged_ = graphics_texture_ = text_texture_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
   SDL_Quit();
 }
@@ -396,33 +415,23 @@ void WindowHost::Failed(const char* what) {
 
 void WindowHost::Present() {
   const Clock::time_point start = Clock::now();
-  const console::Screen& screen = *shown_;
-  const bool graphics =
-      screen.mode == console::ScreenMode::kGraphics && graphics_texture_ != nullptr;
-  SDL_Texture* source = graphics ? graphics_texture_ : text_texture_;
-  const int width = graphics ? console::kGraphicsWidth : picture::kTextWidth;
-  const int height = graphics ? console::kGraphicsHeight : picture::kTextHeight;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(source, nullptr, &pixels, &pitch) != 0) {
-    Failed("SDL_LockTexture");
+  if (const char* failed = presenter_->Present(*shown_)) {
+    Failed(failed);
     return;
   }
-  auto* argb = static_cast<std::uint32_t*>(pixels);
-  const int pitch_pixels = pitch / static_cast<int>(sizeof(std::uint32_t));
-  if (graphics) {
-    picture::ComposeGraphicsScreen(screen, argb, pitch_pixels);
-  } else {
-    picture::ComposeTextScreen(screen, argb, pitch_pixels);
-  }
-  SDL_UnlockTexture(source);
-  if (!DrawPicture(source, width, height)) return;
-  SDL_RenderPresent(renderer_);
   const Clock::time_point end = Clock::now();
+  pace_->Presented(end - start);
+  hand_over_period_.store(std::chrono::duration_cast<Clock::duration>(pace_->period()).count(),
+                          std::memory_order_relaxed);
   std::lock_guard lock(mutex_);
   if (stats_.presents++ == 0) stats_.first_present = end;
+  if (shown_->mode == console::ScreenMode::kGraphics &&
+      stats_.first_graphics_present == Clock::time_point{}) {
+    stats_.first_graphics_present = end;
+  }
   stats_.longest_present = std::max(stats_.longest_present, end - start);
   stats_.total_present += end - start;
+  stats_.hand_over_period = std::chrono::duration_cast<Clock::duration>(pace_->period());
   if (lag_pending_) {
     lag_pending_ = false;
     stats_.longest_lag = std::max(stats_.longest_lag, end - shown_handed_at_);
@@ -430,48 +439,6 @@ void WindowHost::Present() {
     stats_.longest_drawing_lag = std::max(stats_.longest_drawing_lag, end - shown_news_since_);
     stats_.total_drawing_lag += end - shown_news_since_;
   }
-}
-
-bool WindowHost::DrawPicture(SDL_Texture* source, int width, int height) {
-  int output_width = 0;
-  int output_height = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &output_width, &output_height) != 0) {
-    Failed("SDL_GetRendererOutputSize");
-    return false;
-  }
-  const picture::Viewport viewport =
-      picture::FitPicture(output_width, output_height, width, height);
-  const SDL_Rect picture{viewport.picture.x, viewport.picture.y, viewport.picture.width,
-                         viewport.picture.height};
-  SDL_Texture* shown = source;
-  if (viewport.NeedsSmoothing(width, height)) {
-    const int enlarged_width = viewport.EnlargedWidth(width);
-    const int enlarged_height = viewport.EnlargedHeight(height);
-    if (enlarged_width == width && enlarged_height == height) {
-      SDL_SetTextureScaleMode(source, SDL_ScaleModeLinear);
-    } else if (SDL_RenderTargetSupported(renderer_)) {
-      if (enlarged_ == nullptr || enlarged_width_ != enlarged_width ||
-          enlarged_height_ != enlarged_height) {
-        if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
-        enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                      enlarged_width, enlarged_height);
-        enlarged_width_ = enlarged_width;
-        enlarged_height_ = enlarged_height;
-        if (enlarged_ != nullptr) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
-      }
-      if (enlarged_ != nullptr && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
-        SDL_RenderCopy(renderer_, source, nullptr, nullptr);
-        shown = enlarged_;
-      }
-    }
-  }
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer_);
-  const bool drawn = picture.w <= 0 || SDL_RenderCopy(renderer_, shown, nullptr, &picture) == 0;
-  SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest);
-  if (!drawn) Failed("SDL_RenderCopy");
-  return drawn;
 }
 
 void WindowHost::Handle(const SDL_Event& event) {
@@ -486,6 +453,7 @@ void WindowHost::Handle(const SDL_Event& event) {
       ToggleFullScreen();
       break;
     case WindowAction::kRedraw:
+      presenter_->OutputChanged();
       if (stats_.presents > 0) Present();
       break;
   }
@@ -499,6 +467,7 @@ void WindowHost::ToggleFullScreen() {
     return;
   }
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  presenter_->OutputChanged();
   Present();
 }
 

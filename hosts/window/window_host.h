@@ -15,12 +15,15 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "console/screen.h"
 #include "hosts/common/process_host.h"
+#include "hosts/picture/presenting.h"
 #include "hosts/window/keys.h"
+#include "hosts/window/presenter.h"
 
 namespace hosts::window {
 
@@ -28,17 +31,20 @@ using Clock = std::chrono::steady_clock;
 
 // How presenting went, for the benchmark.
 struct PresentStats {
-  std::string renderer;
-  std::uint64_t handed_over = 0;      // frames given to the display thread while drawing
-  std::uint64_t presents = 0;         // frames on the display
-  Clock::time_point first_present{};  // when the first frame was on the display
-  Clock::duration total_present{};    // conversion, upload and present, added up
+  std::string path;                            // SDL's renderer, or "framebuffer"
+  std::uint64_t handed_over = 0;               // frames given to the display thread while drawing
+  std::uint64_t presents = 0;                  // frames on the display
+  Clock::time_point first_present{};           // when the first frame was on the display
+  Clock::time_point first_key{};               // when the first key reached the console's queue
+  Clock::time_point first_graphics_present{};  // the graphics screen's first frame on display
+  Clock::duration total_present{};             // conversion, upload and present, added up
   Clock::duration longest_present{};
   Clock::duration longest_handover{};  // the console's cost of one hand-over
   Clock::duration longest_lag{};       // from a hand-over to its frame on the display
   Clock::duration total_lag{};
   Clock::duration longest_drawing_lag{};  // from the oldest drawing in a frame to the display
   Clock::duration total_drawing_lag{};
+  Clock::duration hand_over_period{};  // as it is now
 };
 
 class WindowHost : public ProcessHost {
@@ -79,7 +85,8 @@ class WindowHost : public ProcessHost {
   void Destroy();
   void TakeFrame();
   void Present();
-  bool DrawPicture(SDL_Texture* source, int width, int height);
+  bool OpenPresenter(std::string& why_not);
+  void AwaitFullScreenSize();
   void Handle(const SDL_Event& event);
   void ToggleFullScreen();
   void Failed(const char* what);
@@ -90,7 +97,6 @@ class WindowHost : public ProcessHost {
   bool screen_pending_ = true;      // the screen has news the display thread has not been given
   Clock::time_point news_since_{};  // when the screen first had news not handed over
   std::uint32_t titled_speed_ = 0;  // the speed the window's title names
-  Clock::duration hand_over_period_{};
   Clock::time_point next_refresh_{};
   bool graphics_ = false;
   std::thread display_;
@@ -109,6 +115,8 @@ class WindowHost : public ProcessHost {
   bool frame_waiting_ = false;
   bool stopping_ = false;
   std::atomic<bool> wake_pending_{false};
+  // Set by the display thread as presents go, read by the console at each hand-over.
+  std::atomic<Clock::rep> hand_over_period_{0};
   enum class Opening : std::uint8_t { kPending, kOpen, kFailed } opening_ = Opening::kPending;
   std::string why_not_;
   std::string failure_;  // SDL's reason, told once the display is given back
@@ -117,12 +125,8 @@ class WindowHost : public ProcessHost {
   // Display thread only.
   Uint32 wake_event_ = 0;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* text_texture_ = nullptr;      // 720 x 400
-  SDL_Texture* graphics_texture_ = nullptr;  // 640 x 480; none when graphics cannot be shown
-  SDL_Texture* enlarged_ = nullptr;          // the whole-factor enlargement, smoothed from
-  int enlarged_width_ = 0;
-  int enlarged_height_ = 0;
+  std::unique_ptr<Presenter> presenter_;
+  std::optional<picture::HandOverPace> pace_;
   std::unique_ptr<console::Screen> shown_ = std::make_unique<console::Screen>();
   Clock::time_point shown_handed_at_{};
   Clock::time_point shown_news_since_{};

@@ -32,10 +32,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "hosts/picture/font_glyphs.h"
@@ -266,6 +268,7 @@ class XWindowTest : public ::testing::Test {
     std::vector<std::string> environment = environment_;
     environment.insert(environment.end(), {"SDL_VIDEODRIVER=x11",
                                            "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
+    environment.insert(environment.end(), program_environment_.begin(), program_environment_.end());
     environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
     const auto pid = Spawn(argv, environment);
     ASSERT_TRUE(pid);
@@ -442,6 +445,7 @@ class XWindowTest : public ::testing::Test {
   }
 
   const ScreenSize size_;
+  std::vector<std::string> program_environment_;  // added to the program's
   pid_t server_ = 0, manager_ = 0, program_ = 0;
   int manager_output_ = -1;
   ServerFiles server_files_;
@@ -451,9 +455,22 @@ class XWindowTest : public ::testing::Test {
   Display* display_ = nullptr;
 };
 
-class XWindowScreenTest : public XWindowTest, public ::testing::WithParamInterface<ScreenSize> {
+// The path the window chooses for itself (here, without a graphics card, the window's own pixels)
+// and OpenGL, chosen by hand as on a machine with a graphics card: the same picture either way.
+enum class Path { kChosen, kOpenGl };
+
+void UsePath(Path path, std::vector<std::string>& environment) {
+  if (path == Path::kOpenGl) environment.push_back("SDL_FRAMEBUFFER_ACCELERATION=1");
+}
+
+std::string PathSuffix(Path path) { return path == Path::kOpenGl ? "_OpenGl" : ""; }
+
+class XWindowScreenTest : public XWindowTest,
+                          public ::testing::WithParamInterface<std::tuple<ScreenSize, Path>> {
  protected:
-  XWindowScreenTest() : XWindowTest(GetParam()) {}
+  XWindowScreenTest() : XWindowTest(std::get<0>(GetParam())) {
+    UsePath(std::get<1>(GetParam()), program_environment_);
+  }
 };
 
 TEST_P(XWindowScreenTest, TitleOnTheGridOfThePictureThenAKeyBringsGraphicsThereAndEscapeEnds) {
@@ -577,13 +594,90 @@ TEST_P(XWindowScreenTest, TitleOnTheGridOfThePictureThenAKeyBringsGraphicsThereA
 
 // A 4:3 screen the graphics screen fills exactly, one with bars beside the doubled picture, and a
 // wide one where both screens are smoothed to fit.
-INSTANTIATE_TEST_SUITE_P(Screens, XWindowScreenTest,
-                         ::testing::Values(ScreenSize{640, 480, 0, 0, 640, 480, 1, 0},
-                                           kDefaultScreen,
-                                           ScreenSize{1920, 1080, 240, 0, 1440, 1080, 0, 2}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
-                           return std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
+INSTANTIATE_TEST_SUITE_P(
+    Screens, XWindowScreenTest,
+    ::testing::Combine(::testing::Values(ScreenSize{640, 480, 0, 0, 640, 480, 1, 0}, kDefaultScreen,
+                                         ScreenSize{1920, 1080, 240, 0, 1440, 1080, 0, 2}),
+                       ::testing::Values(Path::kChosen, Path::kOpenGl)),
+    [](const ::testing::TestParamInfo<std::tuple<ScreenSize, Path>>& info) {
+      const ScreenSize& size = std::get<0>(info.param);
+      return std::to_string(size.width) + "x" + std::to_string(size.height) +
+             PathSuffix(std::get<1>(info.param));
+    });
+
+class XWindowPathTest : public XWindowTest, public ::testing::WithParamInterface<Path> {
+ protected:
+  XWindowPathTest() { UsePath(GetParam(), program_environment_); }
+};
+
+// What the window manager's frames went through, told by the root window's events.
+struct FrameHistory {
+  struct Frame {
+    std::pair<int, int> size;                      // as it is now
+    std::optional<std::pair<int, int>> mapped_at;  // its size when first mapped
+    bool mapped = false;
+    std::vector<std::pair<int, int>> sizes_shown;  // the sizes it took while mapped
+  };
+  std::map<Window, Frame> frames;
+  std::map<Window, Window> frame_of;  // client window to its frame
+
+  void Read(Display* display) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      switch (event.type) {
+        case CreateNotify:
+          frames[event.xcreatewindow.window].size = {event.xcreatewindow.width,
+                                                     event.xcreatewindow.height};
+          break;
+        case ConfigureNotify: {
+          Frame& frame = frames[event.xconfigure.window];
+          frame.size = {event.xconfigure.width, event.xconfigure.height};
+          if (frame.mapped) frame.sizes_shown.push_back(frame.size);
+          break;
+        }
+        case MapNotify: {
+          Frame& frame = frames[event.xmap.window];
+          if (!frame.mapped_at) frame.mapped_at = frame.size;
+          frame.mapped = true;
+          break;
+        }
+        case UnmapNotify:
+          frames[event.xunmap.window].mapped = false;
+          break;
+        case ReparentNotify:
+          frame_of[event.xreparent.window] = event.xreparent.parent;
+          break;
+      }
+    }
+  }
+};
+
+TEST_P(XWindowPathTest, FullScreenFromTheFirstFrameAndNoFramedWindowOnTheWayOut) {
+  XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+  XSync(display_, False);
+  StartDrawing();
+  const Window program = ProgramWindow();
+  FrameHistory history;
+  history.Read(display_);
+  ASSERT_EQ(history.frame_of.count(program), 1u) << "the window manager framed no window";
+  const Window frame = history.frame_of[program];
+  const std::pair full{size_.width, size_.height};
+  ASSERT_TRUE(history.frames[frame].mapped_at);
+  EXPECT_EQ(*history.frames[frame].mapped_at, full) << "first shown framed";
+  Key("Escape");
+  EXPECT_EQ(ProgramExit(), 0);
+  XSync(display_, False);
+  history.Read(display_);
+  // Once unmapped, the frame may take any size: nobody sees it.
+  for (const auto& size : history.frames[frame].sizes_shown) {
+    EXPECT_EQ(size, full) << "the frame was shown at another size";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, XWindowPathTest, ::testing::Values(Path::kChosen, Path::kOpenGl),
+                         [](const ::testing::TestParamInfo<Path>& info) {
+                           return info.param == Path::kOpenGl ? "OpenGl" : "Chosen";
                          });
 
 TEST_F(XWindowTest, CtrlBreakPrintsBreakAndThePromptInTheFontThenAKeyEnds) {

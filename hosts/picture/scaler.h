@@ -1,0 +1,75 @@
+// The picture enlarged on the processor, for displays whose OpenGL is itself drawn by the
+// processor: the same two steps as Viewport describes, in one pass over the output.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "hosts/picture/viewport.h"
+
+namespace hosts::picture {
+
+// Weights of the linear smoothing, in 256ths.
+inline constexpr std::uint32_t kWholeWeight = 256;
+
+// One output pixel's two neighbours in the source along one axis, and the second one's weight.
+struct Tap {
+  int first = 0;
+  int second = 0;
+  std::uint32_t weight = 0;  // 0 to 255; when 0, `second` is `first`
+
+  bool operator==(const Tap&) const = default;
+};
+
+// Along one axis: each of `picture` output pixels sampled, at its centre, from the source
+// enlarged `scale` times by repetition, with the two nearest enlarged pixels mixed linearly
+// (clamped at the ends), as a graphics card's linear filter samples a texture. Where the
+// enlarged length is the picture's, every tap is one whole source pixel.
+std::vector<Tap> LinearTaps(int source, int scale, int picture);
+
+// Along one axis: each output pixel the source pixel under its centre, as a graphics card's
+// nearest filter samples a texture.
+std::vector<Tap> NearestTaps(int source, int picture);
+
+// a and b (0xAARRGGBB) mixed, b weighing `weight` / 256, each channel rounded to nearest; a
+// itself when `weight` is 0. Two channels at a time, each in its own 16 bits.
+constexpr std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  constexpr std::uint32_t kHalves = 0x00800080u;
+  const std::uint32_t keep = kWholeWeight - weight;
+  const std::uint32_t red_blue =
+      ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight + kHalves) >> 8;
+  const std::uint32_t alpha_green =
+      ((a >> 8 & 0x00FF00FFu) * keep + (b >> 8 & 0x00FF00FFu) * weight + kHalves) & 0xFF00FF00u;
+  return (red_blue & 0x00FF00FFu) | alpha_green;
+}
+
+// Scales a source image of a given size to a viewport's picture as the window's OpenGL path
+// shows it: enlarged by the whole factors, then smoothed linearly; sampled nearest where no
+// whole enlargement fits either way. Made once for each source and output size, so that
+// presenting a frame does no arithmetic beyond the mixing.
+class PictureScaler {
+ public:
+  PictureScaler() = default;
+  PictureScaler(int source_width, int source_height, const Viewport& viewport);
+
+  const Viewport& viewport() const { return viewport_; }
+  int source_width() const { return source_width_; }
+  int source_height() const { return source_height_; }
+
+  // From `source` (rows `source_pitch` pixels apart) to the picture's width x height pixels
+  // at `out` (rows `out_pitch` pixels apart).
+  void Scale(const std::uint32_t* source, int source_pitch, std::uint32_t* out, int out_pitch);
+
+ private:
+  void ScaleRow(const std::uint32_t* source_row, std::uint32_t* out) const;
+
+  Viewport viewport_;
+  int source_width_ = 0;
+  int source_height_ = 0;
+  std::vector<Tap> columns_;
+  std::vector<Tap> rows_;
+  // Source rows scaled across, kept while the output rows that mix them are made.
+  std::vector<std::uint32_t> first_row_, second_row_;
+};
+
+}  // namespace hosts::picture
