@@ -269,9 +269,10 @@ RoundFigures WindowRound(int round, std::uint64_t figures) {
   if (end.first_key > pressed && end.first_graphics_present > end.first_key) {
     std::printf(
         "  key (xdotool) to first graphics frame on screen %.1f ms, of which xdotool's own run "
-        "%.1f ms; key in the console's queue to that frame %.1f ms\n",
+        "%.1f ms; key in the console's queue to that frame %.1f ms; its present %.2f ms\n",
         Milliseconds(end.first_graphics_present - pressed), Milliseconds(xdotool),
-        Milliseconds(end.first_graphics_present - end.first_key));
+        Milliseconds(end.first_graphics_present - end.first_key),
+        Milliseconds(end.first_graphics_present_took));
   } else {
     std::printf("  key to first graphics frame: not measured (the pause ended before the key)\n");
   }

@@ -428,6 +428,7 @@ void WindowHost::Present() {
   if (shown_->mode == console::ScreenMode::kGraphics &&
       stats_.first_graphics_present == Clock::time_point{}) {
     stats_.first_graphics_present = end;
+    stats_.first_graphics_present_took = end - start;
   }
   stats_.longest_present = std::max(stats_.longest_present, end - start);
   stats_.total_present += end - start;

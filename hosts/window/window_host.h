@@ -37,7 +37,8 @@ struct PresentStats {
   Clock::time_point first_present{};           // when the first frame was on the display
   Clock::time_point first_key{};               // when the first key reached the console's queue
   Clock::time_point first_graphics_present{};  // the graphics screen's first frame on display
-  Clock::duration total_present{};             // conversion, upload and present, added up
+  Clock::duration first_graphics_present_took{};  // and how long its present took
+  Clock::duration total_present{};                // conversion, upload and present, added up
   Clock::duration longest_present{};
   Clock::duration longest_handover{};  // the console's cost of one hand-over
   Clock::duration longest_lag{};       // from a hand-over to its frame on the display
