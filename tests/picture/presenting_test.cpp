@@ -5,6 +5,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace hosts::picture {
 namespace {
@@ -74,46 +76,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 constexpr milliseconds kRefresh{16};
 
-// Presents of a given length, `count` of them.
-void Present(HandOverPace& pace, milliseconds took, int count) {
-  for (int i = 0; i < count; ++i) pace.Presented(took);
-}
+// Runs of presents, each of a length and a count, and the period they leave.
+struct PaceCase {
+  const char* what;
+  std::vector<std::pair<milliseconds, int>> presents;
+  milliseconds period;
+};
 
-TEST(HandOverPace, TwiceARefreshWhilePresentsTakeUpToHalfOfIt) {
+class HandOverPaceTest : public ::testing::TestWithParam<PaceCase> {};
+
+TEST_P(HandOverPaceTest, HandsOverOnceARefreshOnlyWhilePresentsTakeOverHalfOfIt) {
+  const PaceCase& c = GetParam();
   HandOverPace pace(kRefresh);
   EXPECT_EQ(pace.period(), kRefresh / 2);
-  Present(pace, milliseconds(7), 100);
-  EXPECT_EQ(pace.period(), kRefresh / 2);
+  for (const auto& [took, count] : c.presents) {
+    for (int i = 0; i < count; ++i) pace.Presented(took);
+  }
+  EXPECT_EQ(pace.period(), c.period) << c.what;
 }
 
-TEST(HandOverPace, OnceARefreshWhilePresentsTakeLonger) {
-  HandOverPace pace(kRefresh);
-  Present(pace, milliseconds(12), 100);
-  EXPECT_EQ(pace.period(), kRefresh);
-  // Faster presents bring the second frame back, once well below the mark.
-  Present(pace, milliseconds(3), 100);
-  EXPECT_EQ(pace.period(), kRefresh / 2);
-}
-
-TEST(HandOverPace, OneSlowPresentChangesNothing) {
-  HandOverPace pace(kRefresh);
-  Present(pace, milliseconds(2), 20);
-  Present(pace, milliseconds(40), 1);  // the first of a screen, or a resize
-  EXPECT_EQ(pace.period(), kRefresh / 2);
-  Present(pace, milliseconds(2), 1);
-  EXPECT_EQ(pace.period(), kRefresh / 2);
-}
-
-TEST(HandOverPace, PresentsNearTheMarkKeepThePaceTheyFound) {
-  // Between three eighths and half a refresh, neither pace is left.
-  HandOverPace fast(kRefresh);
-  Present(fast, milliseconds(7), 100);
-  EXPECT_EQ(fast.period(), kRefresh / 2);
-  HandOverPace slow(kRefresh);
-  Present(slow, milliseconds(12), 100);
-  Present(slow, milliseconds(7), 100);
-  EXPECT_EQ(slow.period(), kRefresh);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Presents, HandOverPaceTest,
+    ::testing::Values(PaceCase{"quick presents", {{milliseconds(7), 100}}, kRefresh / 2},
+                      PaceCase{"slow presents", {{milliseconds(12), 100}}, kRefresh},
+                      PaceCase{"quick again, well below the mark",
+                               {{milliseconds(12), 100}, {milliseconds(3), 100}},
+                               kRefresh / 2},
+                      // The first present of a screen, or one after a resize.
+                      PaceCase{"one slow present",
+                               {{milliseconds(2), 20}, {milliseconds(40), 1}, {milliseconds(2), 1}},
+                               kRefresh / 2},
+                      // Between three eighths and half a refresh, neither pace is left.
+                      PaceCase{"near the mark after slow ones",
+                               {{milliseconds(12), 100}, {milliseconds(7), 100}},
+                               kRefresh}));
 
 }  // namespace
 }  // namespace hosts::picture

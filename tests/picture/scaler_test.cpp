@@ -131,18 +131,33 @@ struct Size {
   int width, height;
 };
 
-class ExactScalingTest : public ::testing::TestWithParam<std::pair<Size, Size>> {};
+// The source, a random picture of the first size, scaled for an output of the second.
+class ScalingTest : public ::testing::TestWithParam<std::pair<Size, Size>> {
+ protected:
+  void ScaleWith(bool smoothing) {
+    const auto& [source, output] = GetParam();
+    source_ = source;
+    viewport_ = FitPicture(output.width, output.height, source.width, source.height);
+    ASSERT_EQ(viewport_.NeedsSmoothing(source.width, source.height), smoothing);
+    pixels_ = RandomPicture(source.width, source.height);
+    out_ = ScaleInto(pixels_, source.width, source.height, viewport_);
+    EXPECT_TRUE(out_.BorderUntouched());
+  }
+
+  Size source_{};
+  Viewport viewport_;
+  std::vector<std::uint32_t> pixels_;
+  Output out_{0, 0};
+};
+
+using ExactScalingTest = ScalingTest;
 
 TEST_P(ExactScalingTest, MakesCrispBlocksOfEachSourcePixel) {
-  const auto& [source, output] = GetParam();
-  const Viewport viewport = FitPicture(output.width, output.height, source.width, source.height);
-  ASSERT_FALSE(viewport.NeedsSmoothing(source.width, source.height));
-  const std::vector<std::uint32_t> pixels = RandomPicture(source.width, source.height);
-  const Output out = ScaleInto(pixels, source.width, source.height, viewport);
-  EXPECT_TRUE(out.BorderUntouched());
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      ASSERT_EQ(out.At(x, y), pixels[(y / viewport.scale_y) * source.width + x / viewport.scale_x])
+  ScaleWith(false);
+  for (int y = 0; y < out_.height; ++y) {
+    for (int x = 0; x < out_.width; ++x) {
+      ASSERT_EQ(out_.At(x, y),
+                pixels_[(y / viewport_.scale_y) * source_.width + x / viewport_.scale_x])
           << x << "," << y;
     }
   }
@@ -183,23 +198,18 @@ std::uint32_t FilteredAt(const std::vector<std::uint32_t>& source, int width, in
   return result;
 }
 
-class SmoothedScalingTest : public ::testing::TestWithParam<std::pair<Size, Size>> {};
+using SmoothedScalingTest = ScalingTest;
 
 TEST_P(SmoothedScalingTest, AgreesWithALinearFilterOnTheWholeFactorEnlargement) {
-  const auto& [source, output] = GetParam();
-  const Viewport viewport = FitPicture(output.width, output.height, source.width, source.height);
-  ASSERT_TRUE(viewport.NeedsSmoothing(source.width, source.height));
-  const std::vector<std::uint32_t> pixels = RandomPicture(source.width, source.height);
-  const Output out = ScaleInto(pixels, source.width, source.height, viewport);
-  EXPECT_TRUE(out.BorderUntouched());
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
+  ScaleWith(true);
+  for (int y = 0; y < out_.height; ++y) {
+    for (int x = 0; x < out_.width; ++x) {
       const std::uint32_t expected =
-          FilteredAt(pixels, source.width, source.height, viewport, x, y);
-      const std::uint32_t got = out.At(x, y);
+          FilteredAt(pixels_, source_.width, source_.height, viewport_, x, y);
+      const std::uint32_t got = out_.At(x, y);
       for (int shift = 0; shift < 32; shift += 8) {
         const int difference = int(got >> shift & 0xFF) - int(expected >> shift & 0xFF);
-        ASSERT_LE(std::abs(difference), 2)
+        ASSERT_LE(std::abs(difference), 1)
             << std::hex << got << " for " << expected << std::dec << " at " << x << "," << y;
       }
     }
