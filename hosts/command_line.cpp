@@ -34,7 +34,12 @@ constexpr std::string_view kHelpText =
 
 constexpr std::string_view kSpeedOption = "--speed";
 
-// A whole number of figures a second in the speed's range, or "max" for full speed.
+CommandLine Mistake(std::string text) {
+  return {CommandLineRequest::kMistake, console::kFullSpeed, std::move(text)};
+}
+
+}  // namespace
+
 std::optional<std::uint32_t> ParseSpeed(std::string_view text) {
   if (text == "max") return console::kFullSpeed;
   if (text.empty() || text.size() > 9) return std::nullopt;
@@ -47,11 +52,10 @@ std::optional<std::uint32_t> ParseSpeed(std::string_view text) {
   return value;
 }
 
-CommandLine Mistake(std::string text) {
-  return {CommandLineRequest::kMistake, console::kFullSpeed, std::move(text)};
+std::string SpeedMistake(std::string_view name, std::string_view value) {
+  return std::string(name) + " wants a whole number of figures a second from 1 to " +
+         std::to_string(console::kFastestSpeed) + ", or max, not '" + std::string(value) + "'";
 }
-
-}  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
   CommandLine command_line;
@@ -70,12 +74,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
       continue;
     }
     const std::optional<std::uint32_t> speed = ParseSpeed(*value);
-    if (!speed) {
-      return Mistake(
-          "--speed wants a whole number of figures a second from 1 to 100000000, or "
-          "max, not '" +
-          std::string(*value) + "'");
-    }
+    if (!speed) return Mistake(SpeedMistake(kSpeedOption, *value));
     command_line.speed = *speed;
   }
   return command_line;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/speed.h"
 
@@ -16,6 +18,14 @@ struct CommandLine {
   std::uint32_t speed = console::kFullSpeed;  // figures a second, from --speed
   std::string mistake;                        // for kMistake: what was wrong, in one line
 };
+
+// A speed as the user writes it: a whole number of figures a second in the speed's range, or
+// "max" for full speed. Nothing for anything else.
+std::optional<std::uint32_t> ParseSpeed(std::string_view text);
+
+// What is wrong with `value`, a bad speed given as `name` ("--speed", or the page's "speed="),
+// in one line.
+std::string SpeedMistake(std::string_view name, std::string_view value);
 
 // `argv` as main() receives it. The first --help, --version or bad --speed wins; of several
 // good --speed options the last counts. "--" ends the options, so whatever follows it is

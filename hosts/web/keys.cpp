@@ -106,6 +106,10 @@ KeyEffect KeyDown(const BrowserKey& key) {
   }
   if (key.control && key.code == "ScrollLock") return once(InputKind::kCtrlBreak);
   if (key.control && key.code == "NumLock") return once(InputKind::kPause);
+  // Ctrl+F11 and Ctrl+F12 set the machine's speed; like Alt+Enter, they type nothing.
+  if (key.control && (key.code == "F11" || key.code == "F12")) {
+    return once(key.code == "F11" ? InputKind::kHalveSpeed : InputKind::kDoubleSpeed);
+  }
 
   std::optional<PcKey> pc_key = PcKeyForCode(key.code);
   if (!pc_key) return {};

@@ -1,7 +1,9 @@
 // The page's program: the demo on the web host. The page passes its URL parameters as
-// arguments: "--clock HH:MM:SS.CC" fixes the clock reading the run is seeded from.
+// arguments: "--clock HH:MM:SS.CC" fixes the clock reading the run is seeded from, "--speed N"
+// sets the machine's speed as the program's --speed does.
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -9,8 +11,10 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/speed.h"
 #include "console/start.h"
 #include "demo/demo.h"
+#include "hosts/command_line.h"
 #include "hosts/common/clock_reading.h"
 #include "hosts/web/web_host.h"
 
@@ -53,20 +57,30 @@ EMSCRIPTEN_KEEPALIVE void qt_web_redraw() {
 
 int main(int argc, char** argv) {
   std::optional<console::TimeOfDay> clock;
-  for (int i = 1; i < argc; ++i) {
+  std::uint32_t speed = console::kFullSpeed;
+  for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view name = argv[i];
-    if (name == "--clock" && i + 1 < argc) {
-      clock = hosts::ParseClockReading(argv[++i]);
+    const std::string_view value = argv[i + 1];
+    if (name == "--clock") {
+      clock = hosts::ParseClockReading(value);
       if (!clock) {
         qt_web_fail(
-            ("clock= wants a time of day HH:MM:SS.CC, not '" + std::string(argv[i]) + "'").c_str());
+            ("clock= wants a time of day HH:MM:SS.CC, not '" + std::string(value) + "'").c_str());
         return 0;
       }
+    } else if (name == "--speed") {
+      const std::optional<std::uint32_t> parsed = hosts::ParseSpeed(value);
+      if (!parsed) {
+        qt_web_fail(hosts::SpeedMistake("speed=", value).c_str());
+        return 0;
+      }
+      speed = *parsed;
     }
   }
   static hosts::web::WebHost host(clock);
   page_host = &host;
   console::StartConsole(host);
+  console::SetSpeed(speed);
   console::SetDrawObserver(&host.figure_recorder());
   demo::RunDemo();
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/speed.h"
+#include "hosts/common/title.h"
 #include "hosts/picture/frame.h"
 #include "hosts/picture/viewport.h"
 #include "hosts/web/web_clock.h"
@@ -16,13 +18,15 @@ void qt_web_listen();
 void qt_web_put(const std::uint32_t* rgba, int width, int height);
 void qt_web_output_size(int* width, int* height);
 void qt_web_draw(int x, int y, int width, int height, int enlarged_width, int enlarged_height);
-// Yields to the browser: until the next animation frame (whose time it returns), or until a key
-// arrives or `timeout` milliseconds pass (never, when negative).
-double qt_web_wait(double timeout, int until_frame);
+// Yields to the browser until the first of: the next animation frame when `until_frame`, a key
+// when `until_key`, `timeout` milliseconds (never, when negative). Returns the animation frame's
+// time when that came first, else a negative number.
+double qt_web_wait(double timeout, int until_frame, int until_key);
 void qt_web_wake();
 void qt_web_toggle_full_screen();
 void qt_web_local_time(int* reading);
 void qt_web_report(double frames, double figures, int graphics);
+void qt_web_title(const char* title);
 // Tells the page the run has ended and yields for good.
 void qt_web_end(int status);
 }
@@ -48,9 +52,10 @@ WebHost::WebHost(std::optional<console::TimeOfDay> fixed_clock) : fixed_clock_(f
 void WebHost::Show(const console::Screen& screen) {
   screen_ = &screen;
   screen_pending_ = true;
+  FollowSpeed();
   if (emscripten_get_now() < yield_at_) return;
   Present();
-  const double frame = qt_web_wait(-1, 1);
+  const double frame = qt_web_wait(-1, 1, 0);
   // Only frames that follow one another while drawing say how the drawing keeps to the display.
   if (drawing_) {
     const double since_last = frame - last_frame_;
@@ -62,6 +67,10 @@ void WebHost::Show(const console::Screen& screen) {
     }
   }
   drawing_ = true;
+  FrameBegan(frame);
+}
+
+void WebHost::FrameBegan(double frame) {
   last_frame_ = frame;
   yield_at_ = frame + drawing_share_ * refresh_period_;
 }
@@ -75,14 +84,24 @@ bool WebHost::WaitForInput(console::InputEvent& event, console::Deadline deadlin
       return true;
     }
     if (deadline.kind == Kind::kNow) return false;
-    if (screen_pending_ && screen_ != nullptr) Present();
+    FollowSpeed();
     drawing_ = false;
-    double timeout = -1;
-    if (deadline.kind == Kind::kAt) {
-      timeout = MillisecondsUntil(deadline.time, Now());
-      if (timeout <= 0) return false;
+    const bool news = screen_pending_ && screen_ != nullptr;
+    if (deadline.kind == Kind::kNever) {
+      // Before a wait without end the screen goes on the page at once.
+      if (news) Present();
+      qt_web_wait(-1, 0, 1);
+      continue;
     }
-    qt_web_wait(timeout, 0);
+    const double timeout = MillisecondsUntil(deadline.time, Now());
+    if (timeout <= 0) return false;
+    // A timed wait, such as the paced drawing's many short ones between figures, shows the
+    // screen at the refresh that comes while it waits: once a refresh, not once a wait.
+    const double frame = qt_web_wait(timeout, news ? 1 : 0, 1);
+    if (frame >= 0) {
+      Present();
+      FrameBegan(frame);
+    }
   }
 }
 
@@ -106,6 +125,14 @@ void WebHost::Exit(int status) {
   qt_web_end(status);
   // The page never lets the program go on after its end.
   std::abort();
+}
+
+// A new speed (Ctrl+F11, Ctrl+F12) goes into the document's title.
+void WebHost::FollowSpeed() {
+  const std::uint32_t speed = console::Speed();
+  if (speed == titled_speed_) return;
+  titled_speed_ = speed;
+  qt_web_title(TitleNamingSpeed(speed).c_str());
 }
 
 bool WebHost::Key(const BrowserKey& key, bool down) {

@@ -4,7 +4,8 @@
 // The program runs on the page's own thread and keeps it only for most of each display refresh:
 // at a refresh, Show draws the frame and the program yields to the browser until the next one
 // (the stack is put aside and taken up again, which Emscripten's Asyncify does). A wait for a key
-// or a tick yields until one comes, with nothing running meanwhile.
+// or a tick yields until one comes, with nothing running meanwhile; a screen changed before it
+// goes on the page at the refresh that comes during the wait.
 //
 // A worker drawing into an OffscreenCanvas was tried and measured: it drew fewer figures a second
 // and showed fewer refreshes. It would need Asyncify all the same, since a worker can only wait
@@ -56,12 +57,17 @@ class WebHost : public console::Host {
 
  private:
   void Present();
+  // An animation frame began at `frame`: the drawing goes on until a share of the refresh later.
+  void FrameBegan(double frame);
   void Queue(const console::InputEvent& event);
+  void FollowSpeed();
 
   std::optional<console::TimeOfDay> fixed_clock_;
   const console::Screen* screen_ = nullptr;
   bool screen_pending_ = true;
   std::deque<console::InputEvent> input_;
+  // The speed the title names; none at first, so that the first look sets the title.
+  std::optional<std::uint32_t> titled_speed_;
 
   // The drawing goes on until `yield_at_`, a share of the refresh period after a frame began.
   double yield_at_ = 0;

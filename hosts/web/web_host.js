@@ -95,7 +95,7 @@ mergeInto(LibraryManager.library, {
   },
 
   qt_web_wait__deps: ['$qtPage'],
-  qt_web_wait: function(timeout, untilFrame) {
+  qt_web_wait: function(timeout, untilFrame, untilKey) {
     return Asyncify.handleSleep(function(wakeUp) {
       var page = qtPage;
       var timer = 0;
@@ -115,18 +115,20 @@ mergeInto(LibraryManager.library, {
           frame = 0;
           resume(time);
         });
-        return;
       }
-      // What the program waits for, for the page's readers: a key alone, or a key or a tick.
-      Module['waiting'] = timeout >= 0 ? 'key or tick' : 'key';
-      // A key arrives from inside the program's own listener: it resumes once that has returned.
-      page.wake = function() {
-        queueMicrotask(function() { resume(0); });
-      };
+      if (untilKey) {
+        // What the program waits for, for the page's readers: a key alone, or a key or a tick.
+        Module['waiting'] = timeout >= 0 ? 'key or tick' : 'key';
+        // A key arrives from inside the program's own listener: it resumes once that has
+        // returned.
+        page.wake = function() {
+          queueMicrotask(function() { resume(-1); });
+        };
+      }
       if (timeout >= 0) {
         timer = setTimeout(function() {
           timer = 0;
-          resume(0);
+          resume(-1);
         }, timeout);
       }
     });
@@ -153,6 +155,8 @@ mergeInto(LibraryManager.library, {
     Module['shown'] = {frames: frames, figures: figures, screen: graphics ? 'graphics' : 'text',
                        time: performance.now()};
   },
+
+  qt_web_title: function(title) { document.title = UTF8ToString(title); },
 
   qt_web_end__deps: ['$qtPage'],
   qt_web_end: function(status) {

@@ -11,6 +11,7 @@
 
 #include "console/speed.h"
 #include "hosts/common/system_clock.h"
+#include "hosts/common/title.h"
 #include "hosts/window/x11_window.h"
 
 // For the sanitizers' leak check: the D-Bus library that SDL loads keeps some global memory
@@ -22,7 +23,6 @@ namespace hosts::window {
 
 namespace {
 
-constexpr const char* kTitle = "Quibel Tanvor";
 constexpr int kDefaultRefreshHertz = 60;
 // How long the window manager may take to make the new window full-screen.
 constexpr std::chrono::milliseconds kFullScreenPatience{250};
@@ -49,11 +49,6 @@ bool ShowsSomething(std::string_view driver) {
   return false;
 }
 
-// The window's title names the machine's speed.
-std::string TitleFor(std::uint32_t speed) {
-  return std::string(kTitle) + " \u2014 " + console::SpeedName(speed);
-}
-
 }  // namespace
 
 // ---- The console's side -------------------------------------------------------------------
@@ -62,7 +57,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(const StandardStreams& streams, std
   std::unique_ptr<WindowHost> host(new WindowHost(streams));
   host->screen_ = &console::CurrentScreen();
   host->titled_speed_ = console::Speed();
-  host->title_ = TitleFor(host->titled_speed_);
+  host->title_ = TitleNamingSpeed(host->titled_speed_);
   // Xlib takes a window's title in the locale's encoding: a UTF-8 one carries the title's dash
   // (in the C locale it would reach the window manager as Latin-1, and garbled). Nothing else in
   // the program depends on the character type.
@@ -143,7 +138,7 @@ void WindowHost::FollowSpeed() {
   titled_speed_ = speed;
   {
     std::lock_guard lock(mutex_);
-    title_ = TitleFor(speed);
+    title_ = TitleNamingSpeed(speed);
     title_waiting_ = true;
   }
   Wake();

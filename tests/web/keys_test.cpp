@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlKeepsPlace", Key("KeyY", U'z', kCtrl), 25, 21}),
     [](const auto& info) { return info.param.name; });
 
-TEST(BreakKeys, CtrlBreakAndPauseFromTheirKeysAndTheOldCombinations) {
+// Ctrl+Break, Pause and the speed keys act once and never reach the key queue.
+TEST(KeysThatActOnce, BreakPauseAndSpeedFromTheirKeysAndTheOldCombinations) {
   struct Case {
     const char* name;
     BrowserKey key;
@@ -94,6 +95,8 @@ TEST(BreakKeys, CtrlBreakAndPauseFromTheirKeysAndTheOldCombinations) {
       {"CancelAlone", Key("Cancel"), InputKind::kCtrlBreak},
       {"CtrlScrollLock", Key("ScrollLock", 0, kCtrl), InputKind::kCtrlBreak},
       {"CtrlNumLock", Key("NumLock", 0, kCtrl), InputKind::kPause},
+      {"CtrlF11", Key("F11", 0, kCtrl), InputKind::kHalveSpeed},
+      {"CtrlF12", Key("F12", 0, kCtrl), InputKind::kDoubleSpeed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

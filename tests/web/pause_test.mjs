@@ -2,24 +2,7 @@
 // processor time, where drawing uses it all.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { shown, untilFigures, untilWaiting, waitFor, withPage } from './support.mjs';
-
-// The processor time the page's own thread spent in tasks over `seconds`, as a share of them.
-async function pageLoad(page, seconds) {
-  const session = await page.context().newCDPSession(page);
-  await session.send('Performance.enable');
-  const taskSeconds = async () => {
-    const { metrics } = await session.send('Performance.getMetrics');
-    return metrics.find((metric) => metric.name === 'TaskDuration').value;
-  };
-  const before = await taskSeconds();
-  const start = process.hrtime.bigint();
-  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-  const after = await taskSeconds();
-  const wall = Number(process.hrtime.bigint() - start) / 1e9;
-  await session.detach();
-  return (after - before) / wall;
-}
+import { pageLoad, shown, untilFigures, untilWaiting, waitFor, withPage } from './support.mjs';
 
 for (const halt of ['Pause', 'Control+NumLock']) {
   test(`${halt} halts the drawing; Shift and Ctrl do not resume it, another key does`, async () => {

@@ -153,9 +153,10 @@ export function waitFor(page, predicate, arg, timeout = 30000) {
 }
 
 // An image the page can draw (its canvas, a decoded PNG) as rows of 0xRRGGBB numbers, read
-// through a canvas of the test's own made for reading.
+// through a canvas of the test's own made for reading. The page's canvas comes with what the
+// page said it showed on it, read in the same task, so that the two belong together.
 async function readPixels(page, source) {
-  const { width, height, data } = await page.evaluate(async ({ source }) => {
+  const { width, height, data, shown } = await page.evaluate(async ({ source }) => {
     let image;
     if (source === 'screen') {
       image = document.getElementById('screen');
@@ -174,17 +175,19 @@ async function readPixels(page, source) {
     for (let i = 0; i < bytes.length; i += 0x8000) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     }
-    return { width: reader.width, height: reader.height, data: btoa(text) };
+    const shown = source === 'screen' ? { ...window.Module.shown } : undefined;
+    return { width: reader.width, height: reader.height, data: btoa(text), shown };
   }, { source });
   const bytes = Buffer.from(data, 'base64');
   const pixels = new Uint32Array(width * height);
   for (let i = 0; i < pixels.length; ++i) {
     pixels[i] = (bytes[4 * i] << 16) | (bytes[4 * i + 1] << 8) | bytes[4 * i + 2];
   }
-  return { width, height, pixels };
+  return { width, height, pixels, shown };
 }
 
-// The page's canvas, one entry a pixel of its own (before the browser scales it).
+// The page's canvas, one entry a pixel of its own (before the browser scales it), and `shown`:
+// what the page last showed, that canvas (frames, figures, screen, time).
 export function canvasPixels(page) {
   return readPixels(page, 'screen');
 }
@@ -212,4 +215,53 @@ export function render(args) {
     throw new Error(`render tool ${args.join(' ')}: status ${result.status}: ${result.stderr}`);
   }
   return result.stdout;
+}
+
+// The render tool's picture after figure `figures` for `clock`, written into `folder`.
+export async function renderedPicture(page, folder, clock, figures) {
+  const file = join(folder, `${figures}.png`);
+  render(['--clock', clock, '--figures', String(figures), '--out', file]);
+  return pngPixels(page, file);
+}
+
+// Checks that `canvas`, one pixel a pixel of the graphics screen, shows the run for `clock`
+// after `figures` figures. The page shows its screen between two steps, so that is the picture
+// after the figures counted, or, when the step came between the sides of a rectangle, that
+// picture with some sides of the next figure: every pixel then is the one after the count or the
+// one after the next figure, and some are the former only.
+export async function assertCanvasAtFigure(page, folder, clock, canvas, figures) {
+  assert.equal(canvas.width, 640, 'the canvas is not the screen one to one');
+  assert.equal(canvas.height, 480, 'the canvas is not the screen one to one');
+  const after = await renderedPicture(page, folder, clock, figures);
+  let differ = 0;
+  canvas.pixels.forEach((pixel, i) => { differ += pixel !== after.pixels[i]; });
+  if (differ === 0) return;
+  const next = await renderedPicture(page, folder, clock, figures + 1);
+  let fromNext = 0;
+  canvas.pixels.forEach((pixel, i) => {
+    if (pixel === after.pixels[i]) return;
+    assert.equal(pixel, next.pixels[i],
+                 `pixel ${i % 640},${Math.floor(i / 640)} is neither figure ${figures}'s nor the next's`);
+    ++fromNext;
+  });
+  let nextOnly = 0;
+  next.pixels.forEach((pixel, i) => { nextOnly += pixel !== canvas.pixels[i]; });
+  assert.ok(fromNext > 0 && nextOnly > 0, 'the canvas is a whole figure on from its count');
+}
+
+// The processor time the page's own thread spent in tasks over `seconds`, as a share of them.
+export async function pageLoad(page, seconds) {
+  const session = await page.context().newCDPSession(page);
+  await session.send('Performance.enable');
+  const taskSeconds = async () => {
+    const { metrics } = await session.send('Performance.getMetrics');
+    return metrics.find((metric) => metric.name === 'TaskDuration').value;
+  };
+  const before = await taskSeconds();
+  const start = process.hrtime.bigint();
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  const after = await taskSeconds();
+  const wall = Number(process.hrtime.bigint() - start) / 1e9;
+  await session.detach();
+  return (after - before) / wall;
 }

@@ -1,0 +1,139 @@
+// speed= sets the machine's speed as the program's --speed does: paced, the page draws the
+// full-speed run's own figures at about the asked rate, shows them once a display refresh, and
+// sleeps in between. Ctrl+F11 and Ctrl+F12 halve and double the speed.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import {
+  assertCanvasAtFigure, canvasPixels, launch, pageLoad, scratch, serve, shown, untilWaiting,
+  waitFor, withPage,
+} from './support.mjs';
+
+test('a speed= the program would refuse is said on the page, and nothing runs', async () => {
+  const server = await serve();
+  const browser = await launch();
+  const { page } = browser;
+  try {
+    for (const [speed, accepted] of [
+      ['0', false], ['100000001', false], ['4294967297', false], ['-5', false], ['1751.5', false],
+      ['fast', false], ['MAX', false], ['', false],
+      ['1', true], ['100000000', true], ['max', true],
+    ]) {
+      await page.goto(`${server.url}?clock=12:00:00.50&speed=${encodeURIComponent(speed)}`);
+      const notice = page.locator('#notice');
+      if (accepted) {
+        await waitFor(page, () => window.Module?.shown?.frames > 0);
+        assert.equal(await notice.isVisible(), false, `speed=${speed}`);
+        continue;
+      }
+      await notice.waitFor({ state: 'visible' });
+      assert.equal(await page.locator('#notice-text').textContent(),
+                   'speed= wants a whole number of figures a second from 1 to 100000000, or max, ' +
+                   `not '${speed}'`);
+      assert.equal(await page.locator('#again').isVisible(), false);
+      assert.equal(await page.evaluate(() => window.Module.shown), undefined, `speed=${speed}`);
+    }
+    assert.deepEqual(browser.messages, []);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
+
+// Counts the page's refreshes from within it, for comparing with the frames it showed.
+function countRefreshes(page) {
+  return page.evaluate(() => {
+    window.refreshes = 0;
+    const count = () => {
+      ++window.refreshes;
+      requestAnimationFrame(count);
+    };
+    requestAnimationFrame(count);
+  });
+}
+
+// Figures a second between two canvases, by the page's clock when each was shown.
+function rate(first, second) {
+  return (second.shown.figures - first.shown.figures) * 1000 / (second.shown.time - first.shown.time);
+}
+
+test('at speed=1751 the page shows the run\'s own figures at that rate, once a refresh, ' +
+     'while its thread sleeps', async () => {
+  const clock = '12:00:00.50';
+  const { folder, remove } = scratch();
+  try {
+    await withPage({ query: `clock=${clock}&speed=1751` }, async ({ page }) => {
+      await untilWaiting(page, 'key or tick');
+      assert.equal(await page.title(), 'Quibel Tanvor \u2014 1751 figures/s');
+      await page.keyboard.press('Space');
+      await waitFor(page, () => window.Module.shown.screen === 'graphics');
+      const start = await shown(page);
+      // About a second into the drawing, and again a second on.
+      await waitFor(page, (at) => performance.now() >= at, start.time + 1000);
+      await countRefreshes(page);
+      const first = await canvasPixels(page);
+      const refreshesBefore = await page.evaluate(() => window.refreshes);
+      const load = await pageLoad(page, 1);
+      const second = await canvasPixels(page);
+      const refreshes = await page.evaluate(() => window.refreshes) - refreshesBefore;
+
+      for (const canvas of [first, second]) {
+        assert.equal(canvas.shown.screen, 'graphics');
+        await assertCanvasAtFigure(page, folder, clock, canvas, canvas.shown.figures);
+      }
+      // Wide bounds: they tell paced from unpaced (some two million a second here), not how
+      // well the machine keeps time.
+      const drawnAtFirst = rate({ shown: { ...start, figures: 0 } }, first);
+      assert.ok(Math.abs(drawnAtFirst - 1751) < 1751 * 0.25, `${drawnAtFirst} figures/s at first`);
+      assert.ok(Math.abs(rate(first, second) - 1751) < 1751 * 0.25,
+                `${rate(first, second)} figures/s`);
+      // Every figure changes the screen, and the page shows it once a refresh at the most.
+      const frames = second.shown.frames - first.shown.frames;
+      assert.ok(frames <= refreshes + 1, `${frames} frames in ${refreshes} refreshes`);
+      assert.ok(frames >= refreshes / 2, `${frames} frames in ${refreshes} refreshes`);
+      // Drawing at full speed keeps the thread busy all the time (the pause tests show that).
+      assert.ok(load < 0.5, `the page's thread was busy ${load} of the time`);
+
+      await page.keyboard.press('Escape');
+      await waitFor(page, () => window.Module.ended !== undefined);
+      assert.deepEqual((await shown(page)).ended, { status: 0 });
+    });
+  } finally {
+    remove();
+  }
+});
+
+test('Ctrl+F12 doubles the speed and Ctrl+F11 halves it, the title following, even while ' +
+     'Pause halts, which they do not end', async () => {
+  await withPage({ query: 'speed=1000' }, async ({ page }) => {
+    await untilWaiting(page, 'key or tick');
+    await page.keyboard.press('Space');
+    await waitFor(page, () => window.Module.shown.screen === 'graphics');
+    await page.keyboard.press('Control+F12');
+    await waitFor(page, () => document.title === 'Quibel Tanvor \u2014 2000 figures/s');
+    // At the new speed for a second.
+    const doubled = await shown(page);
+    await waitFor(page, (at) => performance.now() >= at, doubled.time + 1000);
+    const later = await shown(page);
+    const rateDoubled = (later.figures - doubled.figures) * 1000 / (later.time - doubled.time);
+    assert.ok(Math.abs(rateDoubled - 2000) < 2000 * 0.25, `${rateDoubled} figures/s`);
+
+    // Halted, the speed keys still act, and a key that reached the program would resume it.
+    await page.keyboard.press('Pause');
+    await untilWaiting(page, 'key');
+    const halted = await shown(page);
+    const given = await page.evaluate(() => window.Module.keyEvents);
+    await page.keyboard.press('Control+F11');
+    await page.keyboard.press('Control+F11');
+    await waitFor(page, () => document.title === 'Quibel Tanvor \u2014 500 figures/s');
+    // Ctrl and F11 down and up, twice over, and all given to the program.
+    await waitFor(page, (least) => window.Module.keyEvents >= least, given + 8);
+    assert.equal((await shown(page)).waiting, 'key');
+    assert.equal((await shown(page)).figures, halted.figures, 'drew while halted');
+    await page.keyboard.press('KeyA');
+    await waitFor(page, (least) => window.Module.shown.figures > least, halted.figures);
+
+    await page.keyboard.press('Escape');
+    await waitFor(page, () => window.Module.ended !== undefined);
+    assert.deepEqual((await shown(page)).ended, { status: 0 });
+  });
+});
