@@ -91,7 +91,9 @@ test('at speed=1751 the page shows the run\'s own figures at that rate, once a r
       assert.ok(frames <= refreshes + 1, `${frames} frames in ${refreshes} refreshes`);
       assert.ok(frames >= refreshes / 2, `${frames} frames in ${refreshes} refreshes`);
       // Drawing at full speed keeps the thread busy all the time (the pause tests show that).
-      assert.ok(load < 0.5, `the page's thread was busy ${load} of the time`);
+      // Paced, what keeps it busy is mostly putting sixty frames a second on the page: some 0.15
+      // of the time here, 0.4 with the sanitizers, so the bound leaves room for a slower machine.
+      assert.ok(load < 0.75, `the page's thread was busy ${load} of the time`);
 
       await page.keyboard.press('Escape');
       await waitFor(page, () => window.Module.ended !== undefined);
