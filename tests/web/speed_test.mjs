@@ -39,7 +39,8 @@ test('a speed= the program would refuse is said on the page, and nothing runs', 
   }
 });
 
-// Counts the page's refreshes from within it, for comparing with the frames it showed.
+// Counts the page's refreshes from within it, for comparing with the frames it showed; a canvas
+// read carries the count.
 function countRefreshes(page) {
   return page.evaluate(() => {
     window.refreshes = 0;
@@ -71,10 +72,8 @@ test('at speed=1751 the page shows the run\'s own figures at that rate, once a r
       await waitFor(page, (at) => performance.now() >= at, start.time + 1000);
       await countRefreshes(page);
       const first = await canvasPixels(page);
-      const refreshesBefore = await page.evaluate(() => window.refreshes);
       const load = await pageLoad(page, 1);
       const second = await canvasPixels(page);
-      const refreshes = await page.evaluate(() => window.refreshes) - refreshesBefore;
 
       for (const canvas of [first, second]) {
         assert.equal(canvas.shown.screen, 'graphics');
@@ -86,9 +85,12 @@ test('at speed=1751 the page shows the run\'s own figures at that rate, once a r
       assert.ok(Math.abs(drawnAtFirst - 1751) < 1751 * 0.25, `${drawnAtFirst} figures/s at first`);
       assert.ok(Math.abs(rate(first, second) - 1751) < 1751 * 0.25,
                 `${rate(first, second)} figures/s`);
-      // Every figure changes the screen, and the page shows it once a refresh at the most.
+      // Every figure changes the screen, and the page shows it once a refresh at the most (give
+      // or take one at either end: a frame may be put on the page just before the refresh's
+      // count or just after).
       const frames = second.shown.frames - first.shown.frames;
-      assert.ok(frames <= refreshes + 1, `${frames} frames in ${refreshes} refreshes`);
+      const refreshes = second.shown.refreshes - first.shown.refreshes;
+      assert.ok(frames <= refreshes + 2, `${frames} frames in ${refreshes} refreshes`);
       assert.ok(frames >= refreshes / 2, `${frames} frames in ${refreshes} refreshes`);
       // Drawing at full speed keeps the thread busy all the time (the pause tests show that).
       // Paced, what keeps it busy is mostly putting sixty frames a second on the page: some 0.15

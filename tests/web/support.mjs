@@ -175,7 +175,9 @@ async function readPixels(page, source) {
     for (let i = 0; i < bytes.length; i += 0x8000) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     }
-    const shown = source === 'screen' ? { ...window.Module.shown } : undefined;
+    // With the page's refreshes, when a test counts them (window.refreshes).
+    const shown = source === 'screen' ? { ...window.Module.shown, refreshes: window.refreshes }
+                                      : undefined;
     return { width: reader.width, height: reader.height, data: btoa(text), shown };
   }, { source });
   const bytes = Buffer.from(data, 'base64');
@@ -187,7 +189,8 @@ async function readPixels(page, source) {
 }
 
 // The page's canvas, one entry a pixel of its own (before the browser scales it), and `shown`:
-// what the page last showed, that canvas (frames, figures, screen, time).
+// what the page last showed, that canvas (frames, figures, screen, time), and the refreshes a
+// test has counted by then.
 export function canvasPixels(page) {
   return readPixels(page, 'screen');
 }
