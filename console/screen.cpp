@@ -1,6 +1,9 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,29 +94,17 @@ void DrawSlopedLine(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   }
 }
 
-template <bool kClip>
-void DrawCirclePoints(int cx, int cy, int radius, std::uint8_t colour) {
-  std::uint8_t* pixels = state.screen.pixels.data();
-  auto plot = [&](int px, int py) {
-    if constexpr (kClip) {
-      Plot(px, py, colour);
-    } else {
-      pixels[py * kGraphicsWidth + px] = colour;
-    }
-  };
+// A circle by the midpoint rule, one step at a time from x = 0, y = radius: each step's pixels
+// are (+-x, +-y) and (+-y, +-x) from the centre, and the step with x >= y is the last. Along
+// the steps x grows by one and y never grows.
+struct MidpointSteps {
   int x = 0;
-  int y = radius;
-  int d = 1 - radius;
-  for (;;) {
-    plot(cx + x, cy + y);
-    plot(cx - x, cy + y);
-    plot(cx + x, cy - y);
-    plot(cx - x, cy - y);
-    plot(cx + y, cy + x);
-    plot(cx - y, cy + x);
-    plot(cx + y, cy - x);
-    plot(cx - y, cy - x);
-    if (x >= y) return;
+  int y;
+  int d;
+
+  constexpr explicit MidpointSteps(int radius) : y(radius), d(1 - radius) {}
+  constexpr bool AtLast() const { return x >= y; }
+  constexpr void Advance() {
     if (d >= 0) {
       d += 2 - 2 * y;
       --y;
@@ -121,6 +112,166 @@ void DrawCirclePoints(int cx, int cy, int radius, std::uint8_t colour) {
     d += 2 * x + 3;
     ++x;
   }
+};
+
+// Any radius, each pixel tested against the screen's edges.
+void DrawCircleTestingEachPixel(int cx, int cy, int radius, std::uint8_t colour) {
+  for (MidpointSteps step(radius);; step.Advance()) {
+    const int x = step.x, y = step.y;
+    Plot(cx + x, cy + y, colour);
+    Plot(cx - x, cy + y, colour);
+    Plot(cx + x, cy - y, colour);
+    Plot(cx - x, cy - y, colour);
+    Plot(cx + y, cy + x, colour);
+    Plot(cx - y, cy + x, colour);
+    Plot(cx + y, cy - x, colour);
+    Plot(cx - y, cy - x, colour);
+    if (step.AtLast()) return;
+  }
+}
+
+// The steps of every radius up to kTabledRadius, worked out while compiling: the y of each
+// step (its x is its index) and, for each level from -1 to the radius, how many steps have
+// their y above it. As y never grows, those are the leading steps.
+constexpr int kTabledRadius = 127;  // every y and step count fits in a byte
+
+constexpr int StepCount(int radius) {
+  int count = 1;
+  for (MidpointSteps step(radius); !step.AtLast(); step.Advance()) ++count;
+  return count;
+}
+
+constexpr int TabledStepCount() {
+  int count = 0;
+  for (int radius = 1; radius <= kTabledRadius; ++radius) count += StepCount(radius);
+  return count;
+}
+
+constexpr int TabledLevelCount() {
+  int count = 0;
+  for (int radius = 1; radius <= kTabledRadius; ++radius) count += radius + 2;
+  return count;
+}
+
+struct CircleTable {
+  std::array<std::uint16_t, kTabledRadius + 2> first_step{};
+  std::array<std::uint16_t, kTabledRadius + 1> first_level{};
+  std::array<std::uint8_t, TabledStepCount()> step_y{};
+  std::array<std::uint8_t, TabledLevelCount()> steps_above{};
+};
+
+constexpr CircleTable MakeCircleTable() {
+  CircleTable table;
+  int step = 0;
+  int level_entry = 0;
+  for (int radius = 1; radius <= kTabledRadius; ++radius) {
+    table.first_step[radius] = static_cast<std::uint16_t>(step);
+    table.first_level[radius] = static_cast<std::uint16_t>(level_entry);
+    for (MidpointSteps steps(radius);; steps.Advance()) {
+      table.step_y[step++] = static_cast<std::uint8_t>(steps.y);
+      if (steps.AtLast()) break;
+    }
+    // Down from the radius, each level has the steps above the one before and maybe more.
+    const int first = table.first_step[radius];
+    int above = 0;
+    for (int level = radius; level >= -1; --level) {
+      while (first + above < step && table.step_y[first + above] > level) ++above;
+      table.steps_above[level_entry + level + 1] = static_cast<std::uint8_t>(above);
+    }
+    level_entry += radius + 2;
+  }
+  table.first_step[kTabledRadius + 1] = static_cast<std::uint16_t>(step);
+  return table;
+}
+
+constexpr CircleTable kCircleTable = MakeCircleTable();
+
+// One radius's part of the table.
+struct TabledCircle {
+  int radius;
+  int steps;
+  const std::uint8_t* step_y;
+  const std::uint8_t* steps_above;  // from level -1
+
+  explicit TabledCircle(int r)
+      : radius(r),
+        steps(kCircleTable.first_step[r + 1] - kCircleTable.first_step[r]),
+        step_y(kCircleTable.step_y.data() + kCircleTable.first_step[r]),
+        steps_above(kCircleTable.steps_above.data() + kCircleTable.first_level[r]) {}
+
+  // How many steps come before the first whose y is at most `level`.
+  int StepsAbove(std::int64_t level) const {
+    return steps_above[std::clamp<std::int64_t>(level, -1, radius) + 1];
+  }
+};
+
+// A circle wholly on the screen: each step's eight pixels one after the other, no tests.
+void DrawTabledCircleInside(int cx, int cy, const TabledCircle& circle, std::uint8_t colour) {
+  std::uint8_t* centre = state.screen.pixels.data() + cy * kGraphicsWidth + cx;
+  for (int x = 0; x < circle.steps; ++x) {
+    const int y = circle.step_y[x];
+    const int row_y = y * kGraphicsWidth, row_x = x * kGraphicsWidth;
+    centre[row_y + x] = colour;
+    centre[row_y - x] = colour;
+    centre[-row_y + x] = colour;
+    centre[-row_y - x] = colour;
+    centre[row_x + y] = colour;
+    centre[row_x - y] = colour;
+    centre[-row_x + y] = colour;
+    centre[-row_x - y] = colour;
+  }
+}
+
+// The offsets v from a centre coordinate c, moving by `sign`, with 0 <= c + sign * v < length.
+struct OffsetRange {
+  std::int64_t low, high;
+};
+
+template <int kStride>
+constexpr OffsetRange OnScreen(int cx, int cy) {
+  // A stride of one byte moves along a row, one of a row's width down a column.
+  constexpr bool kAlongRow = kStride == 1 || kStride == -1;
+  const std::int64_t centre = kAlongRow ? cx : cy;
+  constexpr std::int64_t kLength = kAlongRow ? kGraphicsWidth : kGraphicsHeight;
+  if constexpr (kStride > 0) {
+    return {-centre, kLength - 1 - centre};
+  } else {
+    return {centre - (kLength - 1), centre};
+  }
+}
+
+// One eighth of a circle over an edge: step (x, y) is the pixel kPerX * x + kPerY * y bytes
+// from the centre. Along the steps both x and y move one way only, so those on the screen are
+// one unbroken run, found from the edges once; its pixels need no test.
+template <int kPerX, int kPerY>
+void DrawOctantRun(int cx, int cy, const TabledCircle& circle, std::uint8_t colour) {
+  const OffsetRange x_range = OnScreen<kPerX>(cx, cy);
+  const OffsetRange y_range = OnScreen<kPerY>(cx, cy);
+  // The steps with y above the range come first, those with y below it last.
+  const int first =
+      std::max(static_cast<int>(std::clamp<std::int64_t>(x_range.low, 0, circle.steps)),
+               circle.StepsAbove(y_range.high));
+  const int last =
+      std::min(static_cast<int>(std::clamp<std::int64_t>(x_range.high + 1, 0, circle.steps)),
+               circle.StepsAbove(y_range.low - 1));
+  std::uint8_t* pixels = state.screen.pixels.data();
+  std::ptrdiff_t at = std::ptrdiff_t{cy} * kGraphicsWidth + cx + std::ptrdiff_t{kPerX} * first;
+  for (int x = first; x < last; ++x) {
+    pixels[at + kPerY * circle.step_y[x]] = colour;
+    at += kPerX;
+  }
+}
+
+void DrawTabledCircleOverEdges(int cx, int cy, const TabledCircle& circle, std::uint8_t colour) {
+  constexpr int kRow = kGraphicsWidth;
+  DrawOctantRun<1, kRow>(cx, cy, circle, colour);
+  DrawOctantRun<-1, kRow>(cx, cy, circle, colour);
+  DrawOctantRun<1, -kRow>(cx, cy, circle, colour);
+  DrawOctantRun<-1, -kRow>(cx, cy, circle, colour);
+  DrawOctantRun<kRow, 1>(cx, cy, circle, colour);
+  DrawOctantRun<kRow, -1>(cx, cy, circle, colour);
+  DrawOctantRun<-kRow, 1>(cx, cy, circle, colour);
+  DrawOctantRun<-kRow, -1>(cx, cy, circle, colour);
 }
 
 [[noreturn]] void IllegalFunctionCall(std::string_view where) {
@@ -240,13 +391,20 @@ void DrawCircle(int cx, int cy, int radius, int colour) {
   if (colour < 0 || colour >= static_cast<int>(kPalette.size())) IllegalFunctionCall("DrawCircle");
   detail::CountDrawing<detail::kQuartersPerFigure>();
   const auto index = static_cast<std::uint8_t>(colour);
-  const int reach = std::abs(radius);
-  const bool inside = cx - reach >= 0 && cx + reach < kGraphicsWidth && cy - reach >= 0 &&
-                      cy + reach < kGraphicsHeight;
-  if (inside) {
-    DrawCirclePoints<false>(cx, cy, radius, index);
+  // The edges are looked at once per circle: wholly on the screen, each step's pixels go
+  // straight in; over an edge, each eighth of it is cut to its run on the screen. Radii beyond
+  // the table, which the demo never draws, have each pixel tested.
+  if (radius >= 1 && radius <= kTabledRadius) {
+    const TabledCircle circle(radius);
+    const bool inside = cx >= radius && cx < kGraphicsWidth - radius && cy >= radius &&
+                        cy < kGraphicsHeight - radius;
+    if (inside) {
+      DrawTabledCircleInside(cx, cy, circle, index);
+    } else {
+      DrawTabledCircleOverEdges(cx, cy, circle, index);
+    }
   } else {
-    DrawCirclePoints<true>(cx, cy, radius, index);
+    DrawCircleTestingEachPixel(cx, cy, radius, index);
   }
   if (state.observer != nullptr) [[unlikely]] {
     state.observer->OnCircle(cx, cy, radius, colour);

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/console_fixture.h"
 
@@ -150,6 +154,181 @@ TEST_F(GraphicsTest, CirclesReachingTheLastColumnOrRowStayOnTheScreen) {
     for (const TextCell& cell : screen().graphics_text) {
       ASSERT_EQ(cell.character, kNoText.character) << circle.name;
       ASSERT_EQ(cell.attribute, kNoText.attribute) << circle.name;
+    }
+  }
+}
+
+// The graphics screen as the plainest drawing gives it: every pixel tested against the edges.
+class PlainDrawing {
+ public:
+  PlainDrawing() : pixels_(kGraphicsWidth * kGraphicsHeight, 0) {}
+
+  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+
+  void Circle(int cx, int cy, int radius, std::uint8_t colour) {
+    int x = 0, y = radius, d = 1 - radius;
+    for (;;) {
+      for (const auto& [px, py] : {std::pair{cx + x, cy + y},
+                                   {cx - x, cy + y},
+                                   {cx + x, cy - y},
+                                   {cx - x, cy - y},
+                                   {cx + y, cy + x},
+                                   {cx - y, cy + x},
+                                   {cx + y, cy - x},
+                                   {cx - y, cy - x}}) {
+        Plot(px, py, colour);
+      }
+      if (x >= y) return;
+      if (d >= 0) {
+        d += 2 - 2 * y;
+        --y;
+      }
+      d += 2 * x + 3;
+      ++x;
+    }
+  }
+
+  // Level or upright lines only: every pixel from one end to the other.
+  void Line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+    for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) {
+      for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y) Plot(x, y, colour);
+    }
+  }
+
+ private:
+  void Plot(int x, int y, std::uint8_t colour) {
+    if (x >= 0 && x < kGraphicsWidth && y >= 0 && y < kGraphicsHeight) {
+      pixels_[y * kGraphicsWidth + x] = colour;
+    }
+  }
+
+  std::vector<std::uint8_t> pixels_;
+};
+
+// Draws each figure on the screen and in a plain drawing, compares the two pixel for pixel,
+// checks the text grids on both sides of the pixels in memory are untouched, and draws the
+// figure again in black on both to start the next one from a black screen.
+class DrawingComparison {
+ public:
+  explicit DrawingComparison(const Screen& screen)
+      : screen_(screen), text_(screen.text), graphics_text_(screen.graphics_text) {}
+
+  template <typename DrawBoth>
+  void Check(const std::string& figure, DrawBoth draw_both) {
+    draw_both(kColour);
+    const bool same =
+        std::equal(plain_.pixels().begin(), plain_.pixels().end(), screen_.pixels.begin());
+    EXPECT_TRUE(same) << figure << ": " << FirstDifference();
+    // The text grids lie just before and just after the pixels.
+    EXPECT_TRUE(std::memcmp(&screen_.text, &text_, sizeof text_) == 0 &&
+                std::memcmp(&screen_.graphics_text, &graphics_text_, sizeof graphics_text_) == 0)
+        << figure << " wrote outside the pixels";
+    draw_both(0);
+  }
+
+  PlainDrawing& plain() { return plain_; }
+
+ private:
+  static constexpr std::uint8_t kColour = 13;
+
+  std::string FirstDifference() const {
+    for (int i = 0; i < kGraphicsWidth * kGraphicsHeight; ++i) {
+      if (plain_.pixels()[i] != screen_.pixels[i]) {
+        return "first at " + std::to_string(i % kGraphicsWidth) + "," +
+               std::to_string(i / kGraphicsWidth) + ": " + std::to_string(screen_.pixels[i]) +
+               " instead of " + std::to_string(plain_.pixels()[i]);
+      }
+    }
+    return "none";
+  }
+
+  const Screen& screen_;
+  PlainDrawing plain_;
+  const decltype(Screen::text) text_;
+  const decltype(Screen::graphics_text) graphics_text_;
+};
+
+// Positions of a centre or an end around one edge of a screen `length` pixels long.
+std::vector<int> AroundTheEdges(int length, int radius) {
+  const int last = length - 1;
+  std::vector<int> at;
+  for (const int edge : {0, last}) {
+    for (const int offset :
+         {-radius - 1, -radius, -radius + 1, -1, 0, 1, radius - 1, radius, radius + 1}) {
+      at.push_back(edge + offset);
+    }
+  }
+  at.push_back(length / 2);
+  return at;
+}
+
+struct CircleCase {
+  const char* name;
+  int cx, cy, radius;
+};
+
+TEST_F(GraphicsTest, CirclesAreThePlainDrawingsPixelsOnTheScreenAndNothingElse) {
+  DrawingComparison comparison(screen());
+  auto check = [&](const std::string& name, int cx, int cy, int radius) {
+    comparison.Check(name + " (" + std::to_string(cx) + "," + std::to_string(cy) + " r" +
+                         std::to_string(radius) + ")",
+                     [&](std::uint8_t colour) {
+                       DrawCircle(cx, cy, radius, colour);
+                       comparison.plain().Circle(cx, cy, radius, colour);
+                     });
+  };
+  const CircleCase cases[] = {
+      {"radius 1 in the top left corner", 0, 0, 1},
+      {"radius 1 in the bottom right corner", 639, 479, 1},
+      {"radius 1 just off the right edge", 640, 240, 1},
+      {"reaching column 0 and row 0 exactly", 100, 100, 100},
+      {"reaching column 639 and row 479 exactly", 539, 379, 100},
+      {"one past column 639", 540, 240, 100},
+      {"one past row 479", 320, 380, 100},
+      {"the demo's farthest circle", 600, 500, 125},
+      {"centred below the screen, reaching row 479", 320, 604, 125},
+      {"centred below the screen, short of it", 320, 605, 125},
+      {"centred left of the screen", -60, 240, 120},
+      {"over a corner", 630, 470, 50},
+      {"over two edges near the origin", 5, 5, 30},
+      {"over the top and the bottom", 320, 240, 300},
+      {"larger than the screen", 320, 240, 400},
+      {"radius 0 is its centre", 10, 10, 0},
+      {"a negative radius", 50, 50, -7},
+      {"a negative radius over the edge", 2, 240, -7},
+  };
+  for (const CircleCase& circle : cases) check(circle.name, circle.cx, circle.cy, circle.radius);
+  // Every radius class the drawing may treat apart, with its centre stepped across each edge.
+  for (const int radius : {1, 2, 3, 5, 8, 45, 125, 126, 127, 128, 130}) {
+    for (const int cx : AroundTheEdges(kGraphicsWidth, radius)) {
+      for (const int cy : AroundTheEdges(kGraphicsHeight, radius)) {
+        check("around the edges", cx, cy, radius);
+      }
+    }
+  }
+}
+
+TEST_F(GraphicsTest, LevelAndUprightLinesAreThePlainDrawingsPixelsOnTheScreen) {
+  DrawingComparison comparison(screen());
+  auto check = [&](int x1, int y1, int x2, int y2) {
+    comparison.Check("line " + std::to_string(x1) + "," + std::to_string(y1) + " to " +
+                         std::to_string(x2) + "," + std::to_string(y2),
+                     [&](std::uint8_t colour) {
+                       SetForegroundColour(colour);
+                       DrawLine(x1, y1, x2, y2);
+                       comparison.plain().Line(x1, y1, x2, y2, colour);
+                     });
+  };
+  const int ends_x[] = {-200, -1, 0, 1, 320, 638, 639, 640, 925};
+  const int ends_y[] = {-200, -1, 0, 1, 240, 478, 479, 480, 625};
+  for (const int x1 : ends_x) {
+    for (const int x2 : ends_x) {
+      for (const int y : ends_y) check(x1, y, x2, y);
+    }
+  }
+  for (const int y1 : ends_y) {
+    for (const int y2 : ends_y) {
+      for (const int x : ends_x) check(x, y1, x, y2);
     }
   }
 }
