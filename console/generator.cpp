@@ -8,8 +8,8 @@ namespace {
 
 constexpr std::uint32_t kRandomMultiplier = 16598013;
 constexpr std::uint32_t kRandomIncrement = 12820163;
-constexpr std::uint32_t kRandomMask = 0xFFFFFF;
-constexpr float kRandomScale = 16777216.0f;  // 2^24
+constexpr std::uint32_t kRandomMask = (std::uint32_t{1} << kRandomBits) - 1;
+constexpr float kRandomScale = static_cast<float>(std::uint32_t{1} << kRandomBits);
 
 std::uint32_t random_state = kInitialRandomState;
 

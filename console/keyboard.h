@@ -14,6 +14,8 @@ namespace console {
 inline constexpr int kKeyQueueSize = 15;
 inline constexpr char kEscape = 27;
 inline constexpr std::uint32_t kInitialRandomState = 0x050000;
+// The generator's state is this many bits wide; NextRandom gives it over 2^kRandomBits, exactly.
+inline constexpr int kRandomBits = 24;
 
 inline constexpr std::string_view kBreakMessage = "*Break*";
 inline constexpr std::string_view kIllegalFunctionCall = "Illegal function call";

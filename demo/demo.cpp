@@ -35,6 +35,10 @@ constexpr float kBatchLimit = 1750.0f;
 
 constexpr double kTitlePauseSeconds = 2;
 
+// RandomWhole's bounds worked out in integers: whole numbers up to this.
+constexpr float kLargestWholeBound = 65535;
+constexpr float kRandomStates = static_cast<float>(std::uint32_t{1} << kRandomBits);
+
 // Every value here is a whole number well inside 16 bits, so the conversion is exact.
 std::int16_t Whole(float value) { return static_cast<std::int16_t>(value); }
 
@@ -42,6 +46,15 @@ std::int16_t Whole(float value) { return static_cast<std::int16_t>(value); }
 
 float RandomWhole(float n) {
   const float u = NextRandom();
+  // u is the generator's state over 2^24, so for a whole n the product u * n is the state times
+  // n over 2^24 with nothing lost, and its floor is that product shifted down 24 bits: the
+  // same number, worked out in integers. Every bound the demo draws with is such an n; below
+  // 2^16 the result is a 16-bit whole number, which also goes back to an integer for nothing.
+  if (n >= 1 && n <= kLargestWholeBound && static_cast<float>(static_cast<std::uint16_t>(n)) == n) {
+    const auto state = static_cast<std::uint64_t>(u * kRandomStates);
+    const auto bound = static_cast<std::uint64_t>(n);
+    return static_cast<float>(static_cast<std::uint16_t>((state * bound >> kRandomBits) + 1));
+  }
   return static_cast<float>(std::floor(static_cast<double>(u) * static_cast<double>(n)) + 1);
 }
 

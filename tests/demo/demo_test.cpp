@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -100,6 +102,66 @@ TEST_F(DemoTest, KnownClockReadingsGiveKnownFigures) {
     EXPECT_FALSE(Run(run.clock, log)) << run.name;
     EXPECT_EQ(log.lines.front(), "clear") << run.name;
     EXPECT_EQ(Figures(log), run.first_figures) << run.name;
+  }
+}
+
+struct WholeBound {
+  float n;
+  std::uint32_t draws;
+};
+
+// RandomWhole(n) is floor(u * n) + 1 for u = NextRandom(), the product taken in double
+// precision, whatever the generator's state.
+TEST_F(DemoTest, RandomWholeIsTheProductRoundedDownPlusOneFromEveryState) {
+  constexpr std::uint32_t kEveryState = 1u << 24;
+  const WholeBound bounds[] = {
+      // The demo's bounds and the ends of the whole numbers it may be given, from each of the
+      // generator's states in turn.
+      {20, kEveryState},
+      {2, kEveryState},
+      {600, kEveryState},
+      {500, kEveryState},
+      {125, kEveryState},
+      {10, kEveryState},
+      {750, kEveryState},
+      {350, kEveryState},
+      {175, kEveryState},
+      {150, kEveryState},
+      {1, kEveryState},
+      {65535, kEveryState},
+      // Bounds that are not whole numbers or are out of that range, over a stretch of states.
+      {65536, 1u << 16},
+      {1e6f, 1u << 16},
+      {2.5f, 1u << 16},
+      {0.5f, 1u << 16},
+      {0, 1u << 16},
+      {-3, 1u << 16},
+  };
+  // The generator, stepped alongside the console's; its 2^24 steps pass every state once.
+  auto next = [](std::uint32_t state) { return (state * 16598013u + 12820163u) & 0xFFFFFFu; };
+  std::vector<bool> seen(kEveryState);
+  std::uint32_t state = kInitialRandomState;
+  for (std::uint32_t step = 0; step < kEveryState; ++step) seen[state = next(state)] = true;
+  ASSERT_EQ(std::count(seen.begin(), seen.end(), true), kEveryState);
+  for (const WholeBound& bound : bounds) {
+    Start();
+    state = kInitialRandomState;
+    std::uint32_t wrong = 0;
+    std::string first_wrong;
+    for (std::uint32_t draw = 0; draw < bound.draws; ++draw) {
+      state = next(state);
+      const float u = static_cast<float>(state) / 16777216.0f;
+      const float expected =
+          static_cast<float>(std::floor(static_cast<double>(u) * static_cast<double>(bound.n)) + 1);
+      const float drawn = demo::RandomWhole(bound.n);
+      if (drawn != expected && wrong++ == 0) {
+        first_wrong = "state " + std::to_string(state) + ": " + std::to_string(drawn) +
+                      " instead of " + std::to_string(expected);
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << "n = " << bound.n << ", first at " << first_wrong;
+    // Both generators are still in step.
+    EXPECT_EQ(NextRandom(), static_cast<float>(next(state)) / 16777216.0f) << "n = " << bound.n;
   }
 }
 
