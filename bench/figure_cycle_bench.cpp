@@ -1,12 +1,20 @@
-// The figure cycle's rate: the render tool's run of the real demo beside a plain loop that
-// draws the same figures into a byte array with the same algorithms and nothing else.
+// The figure cycle's rate in figures a second: the render tool's run of the real demo beside
+// a plain loop that draws the same figures into a byte array and does nothing else. The plain
+// loop keeps the straightforward drawing, each circle pixel tested against the edges, so that
+// it stays the same yardstick whatever the console's drawing becomes. Repetitions of the two
+// are interleaved, so that both see the same machine; the last line gives their ratio.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "tools/render/render.h"
 
@@ -71,6 +79,11 @@ struct PlainLoop {
   }
 };
 
+void CountFigures(benchmark::State& state) {
+  state.counters["figures_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kFiguresPerRun), benchmark::Counter::kIsRate);
+}
+
 void PlainLoopFigures(benchmark::State& state) {
   PlainLoop loop;
   for (auto _ : state) {
@@ -78,7 +91,7 @@ void PlainLoopFigures(benchmark::State& state) {
     loop.Run(kFiguresPerRun);
     benchmark::DoNotOptimize(loop.pixels.data());
   }
-  state.SetItemsProcessed(state.iterations() * kFiguresPerRun);
+  CountFigures(state);
 }
 
 void RenderToolFigures(benchmark::State& state) {
@@ -89,13 +102,54 @@ void RenderToolFigures(benchmark::State& state) {
     const render::RenderResult result = render::Render(options, nullptr);
     benchmark::DoNotOptimize(result.figures);
   }
-  state.SetItemsProcessed(state.iterations() * kFiguresPerRun);
+  CountFigures(state);
 }
 
-// Alternated, so that both see the same machine.
-BENCHMARK(PlainLoopFigures)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(RenderToolFigures)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(PlainLoopFigures)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderToolFigures)->Unit(benchmark::kMillisecond);
+
+// The console's report, then the median rates side by side.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const auto rate = run.counters.find("figures_per_second");
+      if (run.aggregate_name == "median" && rate != run.counters.end()) {
+        median_rates_[run.run_name.function_name] = rate->second.value;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto plain = median_rates_.find("PlainLoopFigures");
+    const auto tool = median_rates_.find("RenderToolFigures");
+    if (plain == median_rates_.end() || tool == median_rates_.end()) return;
+    std::printf(
+        "median figures a second: render tool %.0f, plain loop %.0f: %.2f of the plain loop\n",
+        tool->second, plain->second, tool->second / plain->second);
+  }
+
+ private:
+  std::map<std::string, double> median_rates_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Defaults that the command line may override.
+  char repetitions[] = "--benchmark_repetitions=9";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> arguments = {argv[0], repetitions, interleave};
+  arguments.insert(arguments.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
