@@ -207,18 +207,22 @@ struct TabledCircle {
 
 // A circle wholly on the screen: each step's eight pixels one after the other, no tests.
 void DrawTabledCircleInside(int cx, int cy, const TabledCircle& circle, std::uint8_t colour) {
-  std::uint8_t* centre = state.screen.pixels.data() + cy * kGraphicsWidth + cx;
-  for (int x = 0; x < circle.steps; ++x) {
-    const int y = circle.step_y[x];
-    const int row_y = y * kGraphicsWidth, row_x = x * kGraphicsWidth;
-    centre[row_y + x] = colour;
-    centre[row_y - x] = colour;
-    centre[-row_y + x] = colour;
-    centre[-row_y - x] = colour;
-    centre[row_x + y] = colour;
-    centre[row_x - y] = colour;
-    centre[-row_x + y] = colour;
-    centre[-row_x - y] = colour;
+  std::uint8_t* const centre = state.screen.pixels.data() + cy * kGraphicsWidth + cx;
+  for (std::ptrdiff_t x = 0; x < circle.steps; ++x) {
+    const std::ptrdiff_t y = circle.step_y[x];
+    // The rows y below and above the centre, and the rows x below and above it.
+    std::uint8_t* const row_below_y = centre + y * kGraphicsWidth;
+    std::uint8_t* const row_above_y = centre - y * kGraphicsWidth;
+    std::uint8_t* const row_below_x = centre + x * kGraphicsWidth;
+    std::uint8_t* const row_above_x = centre - x * kGraphicsWidth;
+    row_below_y[x] = colour;
+    row_below_y[-x] = colour;
+    row_above_y[x] = colour;
+    row_above_y[-x] = colour;
+    row_below_x[y] = colour;
+    row_below_x[-y] = colour;
+    row_above_x[y] = colour;
+    row_above_x[-y] = colour;
   }
 }
 
@@ -240,38 +244,69 @@ constexpr OffsetRange OnScreen(int cx, int cy) {
   }
 }
 
-// One eighth of a circle over an edge: step (x, y) is the pixel kPerX * x + kPerY * y bytes
-// from the centre. Along the steps both x and y move one way only, so those on the screen are
-// one unbroken run, found from the edges once; its pixels need no test.
+// The steps [first, last) of an eighth of a circle whose pixels are on the screen.
+struct StepRun {
+  int first, last;
+  bool operator==(const StepRun&) const = default;
+};
+
+// Step (x, y) of an eighth is the pixel kPerX * x + kPerY * y bytes from the centre. Along the
+// steps x grows and y never grows, so the steps on the screen are one unbroken run.
 template <int kPerX, int kPerY>
-void DrawOctantRun(int cx, int cy, const TabledCircle& circle, std::uint8_t colour) {
+StepRun OnScreenRun(int cx, int cy, const TabledCircle& circle) {
   const OffsetRange x_range = OnScreen<kPerX>(cx, cy);
   const OffsetRange y_range = OnScreen<kPerY>(cx, cy);
   // The steps with y above the range come first, those with y below it last.
-  const int first =
-      std::max(static_cast<int>(std::clamp<std::int64_t>(x_range.low, 0, circle.steps)),
-               circle.StepsAbove(y_range.high));
-  const int last =
-      std::min(static_cast<int>(std::clamp<std::int64_t>(x_range.high + 1, 0, circle.steps)),
-               circle.StepsAbove(y_range.low - 1));
+  return {std::max(static_cast<int>(std::clamp<std::int64_t>(x_range.low, 0, circle.steps)),
+                   circle.StepsAbove(y_range.high)),
+          std::min(static_cast<int>(std::clamp<std::int64_t>(x_range.high + 1, 0, circle.steps)),
+                   circle.StepsAbove(y_range.low - 1))};
+}
+
+// The pixels of a run of steps of the eighth (kPerX, kPerY) and, as asked, of its mirror images
+// in the centre's column or row, which then have the same run.
+template <int kPerX, int kPerY, bool kAndMirroredX, bool kAndMirroredY>
+void StoreRun(int cx, int cy, const TabledCircle& circle, StepRun run, std::uint8_t colour) {
   std::uint8_t* pixels = state.screen.pixels.data();
-  std::ptrdiff_t at = std::ptrdiff_t{cy} * kGraphicsWidth + cx + std::ptrdiff_t{kPerX} * first;
-  for (int x = first; x < last; ++x) {
-    pixels[at + kPerY * circle.step_y[x]] = colour;
-    at += kPerX;
+  const std::ptrdiff_t centre = std::ptrdiff_t{cy} * kGraphicsWidth + cx;
+#pragma GCC unroll 4
+  for (std::ptrdiff_t x = run.first; x < run.last; ++x) {
+    const std::ptrdiff_t y = circle.step_y[x];
+    pixels[centre + kPerX * x + kPerY * y] = colour;
+    if constexpr (kAndMirroredX) pixels[centre - kPerX * x + kPerY * y] = colour;
+    if constexpr (kAndMirroredY) pixels[centre + kPerX * x - kPerY * y] = colour;
+    if constexpr (kAndMirroredX && kAndMirroredY) pixels[centre - kPerX * x - kPerY * y] = colour;
   }
 }
 
+// The four eighths (+-kPerX, +-kPerY) of a circle over an edge, each cut to its run on the
+// screen. Those with the same run share a loop, so that their stores go out together.
+template <int kPerX, int kPerY>
+void DrawFourEighths(int cx, int cy, const TabledCircle& circle, std::uint8_t colour) {
+  const StepRun run = OnScreenRun<kPerX, kPerY>(cx, cy, circle);
+  const StepRun mirrored_x = OnScreenRun<-kPerX, kPerY>(cx, cy, circle);
+  const StepRun mirrored_y = OnScreenRun<kPerX, -kPerY>(cx, cy, circle);
+  const StepRun mirrored_both = OnScreenRun<-kPerX, -kPerY>(cx, cy, circle);
+  if (run == mirrored_x && run == mirrored_y && run == mirrored_both) {
+    StoreRun<kPerX, kPerY, true, true>(cx, cy, circle, run, colour);
+  } else if (run == mirrored_y && mirrored_x == mirrored_both) {
+    StoreRun<kPerX, kPerY, false, true>(cx, cy, circle, run, colour);
+    StoreRun<-kPerX, kPerY, false, true>(cx, cy, circle, mirrored_x, colour);
+  } else if (run == mirrored_x && mirrored_y == mirrored_both) {
+    StoreRun<kPerX, kPerY, true, false>(cx, cy, circle, run, colour);
+    StoreRun<kPerX, -kPerY, true, false>(cx, cy, circle, mirrored_y, colour);
+  } else {
+    StoreRun<kPerX, kPerY, false, false>(cx, cy, circle, run, colour);
+    StoreRun<-kPerX, kPerY, false, false>(cx, cy, circle, mirrored_x, colour);
+    StoreRun<kPerX, -kPerY, false, false>(cx, cy, circle, mirrored_y, colour);
+    StoreRun<-kPerX, -kPerY, false, false>(cx, cy, circle, mirrored_both, colour);
+  }
+}
+
+// The eighths near the top and bottom step x along a row; those at the sides, down a column.
 void DrawTabledCircleOverEdges(int cx, int cy, const TabledCircle& circle, std::uint8_t colour) {
-  constexpr int kRow = kGraphicsWidth;
-  DrawOctantRun<1, kRow>(cx, cy, circle, colour);
-  DrawOctantRun<-1, kRow>(cx, cy, circle, colour);
-  DrawOctantRun<1, -kRow>(cx, cy, circle, colour);
-  DrawOctantRun<-1, -kRow>(cx, cy, circle, colour);
-  DrawOctantRun<kRow, 1>(cx, cy, circle, colour);
-  DrawOctantRun<kRow, -1>(cx, cy, circle, colour);
-  DrawOctantRun<-kRow, 1>(cx, cy, circle, colour);
-  DrawOctantRun<-kRow, -1>(cx, cy, circle, colour);
+  DrawFourEighths<1, kGraphicsWidth>(cx, cy, circle, colour);
+  DrawFourEighths<kGraphicsWidth, 1>(cx, cy, circle, colour);
 }
 
 [[noreturn]] void IllegalFunctionCall(std::string_view where) {
