@@ -23,10 +23,12 @@ void SeedRandom(double value) {
   random_state = (random_state & 0xFF) | (mixed << 8);
 }
 
-float NextRandom() {
+std::uint32_t NextRandomState() {
   random_state = (random_state * kRandomMultiplier + kRandomIncrement) & kRandomMask;
-  return static_cast<float>(random_state) / kRandomScale;
+  return random_state;
 }
+
+float NextRandom() { return static_cast<float>(NextRandomState()) / kRandomScale; }
 
 std::uint32_t GeneratorState() { return random_state; }
 

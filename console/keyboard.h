@@ -26,6 +26,9 @@ void PauseSeconds(double seconds);
 float SecondsSinceMidnight();
 void SeedRandom(double value);
 float NextRandom();
+// The same step of the generator as NextRandom, giving the new state itself, for callers that
+// work in whole numbers.
+std::uint32_t NextRandomState();
 // The generator's 24-bit state, for tests and tools that start it somewhere known.
 std::uint32_t GeneratorState();
 void SetGeneratorState(std::uint32_t state);

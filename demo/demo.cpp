@@ -37,7 +37,6 @@ constexpr double kTitlePauseSeconds = 2;
 
 // RandomWhole's bounds worked out in integers: whole numbers up to this.
 constexpr float kLargestWholeBound = 65535;
-constexpr float kRandomStates = static_cast<float>(std::uint32_t{1} << kRandomBits);
 
 // Every value here is a whole number well inside 16 bits, so the conversion is exact.
 std::int16_t Whole(float value) { return static_cast<std::int16_t>(value); }
@@ -45,16 +44,17 @@ std::int16_t Whole(float value) { return static_cast<std::int16_t>(value); }
 }  // namespace
 
 float RandomWhole(float n) {
-  const float u = NextRandom();
-  // u is the generator's state over 2^24, so for a whole n the product u * n is the state times
-  // n over 2^24 with nothing lost, and its floor is that product shifted down 24 bits: the
-  // same number, worked out in integers. Every bound the demo draws with is such an n; below
-  // 2^16 the result is a 16-bit whole number, which also goes back to an integer for nothing.
+  // NextRandom's u is the generator's state over 2^24, so for a whole n the product u * n is
+  // the state times n over 2^24 with nothing lost, and its floor is that product shifted down
+  // 24 bits: the same number, found in integers from the state itself. Every bound the demo
+  // draws with is such an n; below 2^16 the result is a 16-bit whole number, which also goes
+  // back to an integer for nothing.
   if (n >= 1 && n <= kLargestWholeBound && static_cast<float>(static_cast<std::uint16_t>(n)) == n) {
-    const auto state = static_cast<std::uint64_t>(u * kRandomStates);
+    const std::uint64_t state = NextRandomState();
     const auto bound = static_cast<std::uint64_t>(n);
     return static_cast<float>(static_cast<std::uint16_t>((state * bound >> kRandomBits) + 1));
   }
+  const float u = NextRandom();
   return static_cast<float>(std::floor(static_cast<double>(u) * static_cast<double>(n)) + 1);
 }
 

@@ -269,6 +269,10 @@ TEST_F(ConsoleTest, TheGeneratorStepsItsStateAndNeverReachesOne) {
   const float largest = NextRandom();
   EXPECT_LT(largest, 1.0f);
   EXPECT_EQ(largest, 1.0f - 0x1p-24f);
+  // The same step, giving the state itself.
+  SetGeneratorState(before);
+  EXPECT_EQ(NextRandomState(), 0xFFFFFFu);
+  EXPECT_EQ(GeneratorState(), 0xFFFFFFu);
 }
 
 TEST_F(ConsoleTest, StartingAgainGivesTheStartUpState) {
