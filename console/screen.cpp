@@ -408,10 +408,8 @@ void DrawLine(int x1, int y1, int x2, int y2) {
     const int top = std::max(std::min(y1, y2), 0);
     const int bottom = std::min(std::max(y1, y2), kGraphicsHeight - 1);
     if (static_cast<unsigned>(x1) < kGraphicsWidth) {
-      for (std::uint8_t* pixel = pixels + top * kGraphicsWidth + x1;
-           pixel <= pixels + bottom * kGraphicsWidth + x1; pixel += kGraphicsWidth) {
-        *pixel = colour;
-      }
+      // By index: a line wholly above or below the screen forms no pointer outside it.
+      for (int y = top; y <= bottom; ++y) pixels[y * kGraphicsWidth + x1] = colour;
     }
   } else {
     DrawSlopedLine(x1, y1, x2, y2, colour);
