@@ -1,11 +1,19 @@
 // The render tool run as a user runs it: its listing, its image and its complaints.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,12 +26,36 @@ using testing_support::RunChild;
 
 namespace fs = std::filesystem;
 
-ChildResult Render(const std::vector<std::string>& arguments) {
-  static const std::string tool = QT_RENDER_TOOL;
-  std::vector<std::string> command{tool};
+std::vector<std::string> RenderCommand(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{QT_RENDER_TOOL};
   command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+ChildResult Render(const std::vector<std::string>& arguments) {
+  return RunChild(RenderCommand(arguments));
+}
+
+// The same, its files no larger than a kilobyte: the image's writing fails part-way.
+ChildResult RenderWithSmallFiles(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{"/bin/sh", "-c", "ulimit -f 1 && trap '' XFSZ && exec \"$@\"",
+                                   "sh"};
+  const std::vector<std::string> tool = RenderCommand(arguments);
+  command.insert(command.end(), tool.begin(), tool.end());
   return RunChild(command);
 }
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A run so long that only a failure can end it in a test's lifetime.
+const std::vector<std::string> kEndlessListing = {"--clock", "12:00:00.50", "--figures",
+                                                  "1000000000000000000", "--list"};
+constexpr std::chrono::seconds kPatience{60};
 
 class TemporaryFolder {
  public:
@@ -155,6 +187,201 @@ TEST(RenderToolTest, BadArgumentsAreNamedAndLeaveNoFile) {
     EXPECT_TRUE(run.err.ends_with("\n")) << bad.name;
     EXPECT_NE(run.err.find(bad.complaint), std::string::npos) << bad.name << ": " << run.err;
     EXPECT_TRUE(folder.Empty()) << bad.name;
+  }
+}
+
+struct OutTarget {
+  const char* name;
+  // Makes what is found at the target in `folder` and gives the --out argument.
+  std::function<std::string(const fs::path& folder)> make;
+  bool write_cut_short;  // the tool's files may hold no more than a kilobyte
+  bool succeeds;
+  // Checks what is found in `folder` after the run.
+  std::function<void(const fs::path& folder)> check;
+};
+
+const std::string kOldPicture = "an older picture";
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+bool IsScreenPng(const fs::path& path) {
+  const Image image = ReadPng(path);
+  return image.width == 640 && image.height == 480;
+}
+
+// Where the symbolic link `link` points; empty when it is none.
+fs::path LinkTarget(const fs::path& link) {
+  std::error_code error;
+  return fs::read_symlink(link, error);
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(RenderToolTest, TheImageReplacesAFileOnlyWhenWholeAndNothingFoundThereIsRemoved) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  const auto mode_of = [](const fs::path& path) {
+    struct stat found {};
+    stat(path.c_str(), &found);
+    return found.st_mode & 07777;
+  };
+  const auto make_picture = [](const fs::path& folder) {
+    WriteText(folder / "picture.png", kOldPicture);
+    chmod((folder / "picture.png").c_str(), 0640);
+    return (folder / "picture.png").string();
+  };
+  const auto make_link = [&](const fs::path& folder) {
+    make_picture(folder);
+    fs::create_symlink("picture.png", folder / "link.png");
+    return (folder / "link.png").string();
+  };
+  const auto picture_is_old = [&](const fs::path& folder) {
+    EXPECT_EQ(ReadText(folder / "picture.png"), kOldPicture);
+    EXPECT_EQ(mode_of(folder / "picture.png"), 0640u);
+  };
+  const auto picture_is_new = [&](const fs::path& folder) {
+    EXPECT_TRUE(IsScreenPng(folder / "picture.png"));
+    EXPECT_EQ(mode_of(folder / "picture.png"), 0640u) << "the old file's permissions";
+  };
+  const auto link_stays = [](const fs::path& folder) {
+    EXPECT_EQ(LinkTarget(folder / "link.png"), "picture.png");
+  };
+  const OutTarget targets[] = {
+      {"a new file", [](const fs::path& folder) { return (folder / "new.png").string(); }, false,
+       true,
+       [&](const fs::path& folder) {
+         EXPECT_EQ(Names(folder), std::set<std::string>{"new.png"});
+         EXPECT_TRUE(IsScreenPng(folder / "new.png"));
+         EXPECT_EQ(mode_of(folder / "new.png"), 0666u & ~mask);
+       }},
+      {"a new file cut short", [](const fs::path& folder) { return (folder / "new.png").string(); },
+       true, false,
+       [](const fs::path& folder) { EXPECT_EQ(Names(folder), std::set<std::string>{}); }},
+      {"an older picture", make_picture, false, true,
+       [&](const fs::path& folder) {
+         EXPECT_EQ(Names(folder), std::set<std::string>{"picture.png"});
+         picture_is_new(folder);
+       }},
+      {"an older picture, cut short", make_picture, true, false,
+       [&](const fs::path& folder) {
+         EXPECT_EQ(Names(folder), std::set<std::string>{"picture.png"});
+         picture_is_old(folder);
+       }},
+      {"a link to an older picture", make_link, false, true,
+       [&](const fs::path& folder) {
+         EXPECT_EQ(Names(folder), (std::set<std::string>{"link.png", "picture.png"}));
+         link_stays(folder);
+         picture_is_new(folder);
+       }},
+      {"a link to an older picture, cut short", make_link, true, false,
+       [&](const fs::path& folder) {
+         EXPECT_EQ(Names(folder), (std::set<std::string>{"link.png", "picture.png"}));
+         link_stays(folder);
+         picture_is_old(folder);
+       }},
+      {"a link to a full device",
+       [](const fs::path& folder) {
+         fs::create_symlink("/dev/full", folder / "full");
+         return (folder / "full").string();
+       },
+       false, false,
+       [](const fs::path& folder) {
+         EXPECT_EQ(Names(folder), std::set<std::string>{"full"});
+         EXPECT_EQ(LinkTarget(folder / "full"), "/dev/full");
+       }},
+  };
+  for (const OutTarget& target : targets) {
+    SCOPED_TRACE(target.name);
+    TemporaryFolder folder;
+    const fs::path where = folder / "";
+    const std::vector<std::string> arguments = {"--clock", "12:00:00.50", "--figures",
+                                                "300",     "--out",       target.make(where)};
+    const ChildResult run =
+        target.write_cut_short ? RenderWithSmallFiles(arguments) : Render(arguments);
+    if (target.succeeds) {
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(run.exit_status, 2);
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_TRUE(run.err.starts_with("quibel-tanvor-render: cannot write '")) << run.err;
+    }
+    target.check(where);
+  }
+}
+
+TEST(RenderToolTest, TheImageGoesThroughAPipeAsItIs) {
+  const ChildResult run =
+      Render({"--clock", "12:00:00.50", "--figures", "300", "--out", "/dev/stdout"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_TRUE(run.out.starts_with("\x89PNG\r\n\x1a\n")) << run.out.size() << " bytes";
+  TemporaryFolder folder;
+  WriteText(folder / "piped.png", run.out);
+  EXPECT_TRUE(IsScreenPng(folder / "piped.png"));
+}
+
+enum class Listing { kFullDevice, kClosed, kReaderGone };
+
+struct ListingCase {
+  const char* name;
+  Listing listing;
+  bool default_sigpipe;
+  int signal;             // the signal that ends the run, or 0
+  const char* complaint;  // otherwise, a part of the one line on standard error
+};
+
+TEST(RenderToolTest, AListingThatCannotBeWrittenEndsTheRunAtOnce) {
+  const ListingCase cases[] = {
+      {"a full device", Listing::kFullDevice, false, 0, "No space left on device"},
+      {"standard output closed", Listing::kClosed, false, 0, "Bad file descriptor"},
+      {"the reader gone", Listing::kReaderGone, true, SIGPIPE, ""},
+      {"the reader gone, SIGPIPE ignored", Listing::kReaderGone, false, 0, "Broken pipe"},
+  };
+  for (const ListingCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    TemporaryFolder folder;
+    const int error = open((folder / "err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(error, 0);
+    int output = -1;
+    int reader = -1;
+    if (test.listing == Listing::kFullDevice) output = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (test.listing == Listing::kReaderGone) {
+      int ends[2];
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+      reader = ends[0];
+      output = ends[1];
+    }
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = testing_support::StartChildOn(RenderCommand(kEndlessListing), input, output,
+                                                    error, {test.default_sigpipe});
+    close(input);
+    close(error);
+    if (output >= 0) close(output);
+    if (reader >= 0) {
+      // As `head -1` does: the first line, then gone.
+      char byte = 0;
+      std::string first;
+      while (read(reader, &byte, 1) == 1 && byte != '\n') first += byte;
+      EXPECT_EQ(first, "clear");
+      close(reader);
+    }
+    const std::optional<ChildResult> run = testing_support::AwaitChild(pid, kPatience);
+    ASSERT_TRUE(run) << "still listing";
+    const std::string err = ReadText(folder / "err");
+    if (test.signal != 0) {
+      EXPECT_EQ(run->signal, test.signal);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(run->exit_status, 2);
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_NE(err.find(test.complaint), std::string::npos) << err;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -16,34 +17,75 @@ namespace testing_support {
 
 namespace {
 
-// Starts `argv` with its standard streams on `input`, `output` and `error`, closing `others`
-// in the child.
+// Starts `argv` with its standard streams on `input`, `output` and `error` (-1: closed),
+// closing `others` in the child.
 pid_t Spawn(const std::vector<std::string>& argv, int input, int output, int error,
-            std::initializer_list<int> others = {}) {
+            std::initializer_list<int> others = {}, ChildStart start = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input, 0);
-  posix_spawn_file_actions_adddup2(&actions, output, 1);
-  posix_spawn_file_actions_adddup2(&actions, error, 2);
+  const int streams[] = {input, output, error};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (streams[fd] < 0) {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, streams[fd], fd);
+    }
+  }
   for (const int fd : others) posix_spawn_file_actions_addclose(&actions, fd);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (start.default_sigpipe) {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  }
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int spawned = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
   return pid;
 }
 
-void WaitFor(pid_t pid, ChildResult& result) {
-  int status = 0;
-  waitpid(pid, &status, 0);
+void Note(int status, ChildResult& result) {
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
 }
 
+void WaitFor(pid_t pid, ChildResult& result) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Note(status, result);
+}
+
 }  // namespace
+
+pid_t StartChildOn(const std::vector<std::string>& argv, int input, int output, int error,
+                   ChildStart start) {
+  return Spawn(argv, input, output, error, {}, start);
+}
+
+std::optional<ChildResult> AwaitChild(pid_t pid, std::chrono::milliseconds patience) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ChildResult result;
+      Note(status, result);
+      return result;
+    }
+    if (std::chrono::steady_clock::now() >= give_up) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return std::nullopt;
+}
 
 ChildResult RunChildOn(const std::vector<std::string>& argv, int input, int output, int error) {
   ChildResult result;

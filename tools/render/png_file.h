@@ -7,7 +7,9 @@
 
 namespace render {
 
-// Writes `screen`'s pixels to `path`. On failure leaves no file behind and returns why.
+// Writes `screen`'s pixels to `path`; empty, or why not. A regular file (or none yet) takes the
+// new image only once it is whole, so that a failure leaves it as it was and makes no file; a
+// device, a pipe or another such target is written in place. Nothing found there is removed.
 std::string WriteScreenPng(const std::string& path, const console::Screen& screen);
 
 }  // namespace render

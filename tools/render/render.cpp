@@ -1,5 +1,8 @@
 #include "tools/render/render.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/start.h"
@@ -11,16 +14,26 @@ namespace render {
 
 namespace {
 
+// Thrown when the listing cannot be written, so that the run stops there.
+struct ListingFailed {
+  int error;
+};
+
+// Writes one line of the listing.
+void List(std::FILE* listing, const std::string& line) {
+  if (std::fputs(line.c_str(), listing) < 0 || std::fputc('\n', listing) < 0) {
+    throw ListingFailed{errno};
+  }
+}
+
 // Lists each batch start and figure as it is drawn.
 class FigureLister : public FigureRecorder {
  public:
   FigureLister(std::uint64_t last, std::FILE* listing) : FigureRecorder(last), listing_(listing) {}
 
  private:
-  void BatchStarted() override { std::fputs("clear\n", listing_); }
-  void FigureDrawn(const Figure& figure) override {
-    std::fprintf(listing_, "%s\n", Describe(figure).c_str());
-  }
+  void BatchStarted() override { List(listing_, "clear"); }
+  void FigureDrawn(const Figure& figure) override { List(listing_, Describe(figure)); }
 
   std::FILE* listing_;
 };
@@ -38,11 +51,16 @@ RenderResult Render(const Options& options, std::FILE* listing) {
   console::SetDrawObserver(&recorder);
   RenderResult result;
   try {
-    demo::RunDemo();
-  } catch (const FigureRecorder::Stop&) {
-  } catch (const hosts::MemoryHost::Exited&) {
-    result.ended_by_itself = true;
-    if (listing != nullptr) std::fputs("end\n", listing);
+    try {
+      demo::RunDemo();
+    } catch (const FigureRecorder::Stop&) {
+    } catch (const hosts::MemoryHost::Exited&) {
+      result.ended_by_itself = true;
+      if (listing != nullptr) List(listing, "end");
+    }
+    if (listing != nullptr && std::fflush(listing) != 0) throw ListingFailed{errno};
+  } catch (const ListingFailed& failed) {
+    result.listing_failure = std::strerror(failed.error);
   }
   console::SetDrawObserver(nullptr);
   result.figures = recorder.figures();

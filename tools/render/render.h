@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "tools/render/options.h"
 
@@ -11,10 +12,12 @@ namespace render {
 struct RenderResult {
   std::uint64_t figures = 0;     // figures drawn, across batches
   bool ended_by_itself = false;  // Escape was read before figure N
+  std::string listing_failure;   // why the listing could not be written; empty when it was
 };
 
 // Runs the demo until figure `options.figures` is drawn or the run ends. With `listing`, each
-// batch start and figure is printed there. The graphics screen is left as it stood at the stop.
+// batch start and figure is printed there, and the run stops at once when that fails (a full
+// disk, a reader gone). The graphics screen is left as it stood at the stop.
 RenderResult Render(const Options& options, std::FILE* listing);
 
 }  // namespace render
