@@ -57,36 +57,11 @@ char32_t NextUtf8(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
   return decoded.status == hosts::Utf8Decoded::Status::kCharacter ? decoded.character : 0xFFFFFFFF;
 }
 
-std::string Parse(const std::vector<std::uint8_t>& bytes, Font& font) {
-  std::size_t table = 0;
-  bool has_table = false;
-  bool utf8 = false;
-  if (bytes.size() >= 4 && bytes[0] == 0x36 && bytes[1] == 0x04) {
-    const std::uint8_t mode = bytes[2];
-    font.glyph_count = (mode & 0x01) ? 512 : 256;
-    font.bytes_per_glyph = bytes[3];
-    if (font.bytes_per_glyph != kHeight) return "glyphs are not 16 rows high";
-    has_table = (mode & 0x06) != 0;
-    font.glyphs.assign(bytes.begin() + 4, bytes.begin() + 4 + font.glyph_count * kHeight);
-    table = 4 + static_cast<std::size_t>(font.glyph_count) * kHeight;
-  } else if (bytes.size() >= 32 && Little32(bytes, 0) == 0x864AB572) {
-    const std::uint32_t header = Little32(bytes, 8);
-    has_table = (Little32(bytes, 12) & 1) != 0;
-    font.glyph_count = static_cast<int>(Little32(bytes, 16));
-    font.bytes_per_glyph = static_cast<int>(Little32(bytes, 20));
-    if (Little32(bytes, 24) != kHeight || Little32(bytes, 28) != kWidth)
-      return "glyphs are not 8 x 16";
-    font.glyphs.assign(bytes.begin() + header,
-                       bytes.begin() + header + font.glyph_count * font.bytes_per_glyph);
-    table = header + static_cast<std::size_t>(font.glyph_count) * font.bytes_per_glyph;
-    utf8 = true;
-  } else {
-    return "not a PC Screen Font";
-  }
-  if (table > bytes.size()) return "truncated";
-  if (!has_table) return "the font has no Unicode table";
-  // Each glyph's entry lists the characters it shows; sequences (combining forms) are skipped.
-  for (int glyph = 0; glyph < font.glyph_count && table < bytes.size(); ++glyph) {
+// The Unicode table from `table` on: each glyph's entry lists the characters it shows;
+// sequences (combining forms) are skipped.
+std::string ParseTable(const std::vector<std::uint8_t>& bytes, std::size_t table, bool utf8,
+                       Font& font) {
+  for (int glyph = 0; glyph < font.glyph_count; ++glyph) {
     bool in_sequence = false;
     for (;;) {
       if (table >= bytes.size()) return "Unicode table truncated";
@@ -116,6 +91,53 @@ std::string Parse(const std::vector<std::uint8_t>& bytes, Font& font) {
     }
   }
   return {};
+}
+
+// The glyphs' bytes are checked against the file's size before any is copied: the header's
+// numbers come from the file and may lie.
+std::string Parse(const std::vector<std::uint8_t>& bytes, Font& font) {
+  bool has_table = false;
+  bool utf8 = false;
+  std::uint64_t first = 0;  // where the glyphs start
+  std::uint64_t count = 0;
+  std::uint64_t bytes_per_glyph = 0;
+  if (bytes.size() >= 4 && bytes[0] == 0x36 && bytes[1] == 0x04) {
+    const std::uint8_t mode = bytes[2];
+    first = 4;
+    count = (mode & 0x01) ? 512 : 256;
+    bytes_per_glyph = bytes[3];
+    if (bytes_per_glyph != kHeight) return "glyphs are not 16 rows high";
+    has_table = (mode & 0x06) != 0;
+  } else if (bytes.size() >= 4 && Little32(bytes, 0) == 0x864AB572) {
+    constexpr std::size_t kHeaderSize = 32;
+    if (bytes.size() < kHeaderSize) return "truncated in its header";
+    first = Little32(bytes, 8);
+    has_table = (Little32(bytes, 12) & 1) != 0;
+    count = Little32(bytes, 16);
+    bytes_per_glyph = Little32(bytes, 20);
+    if (Little32(bytes, 24) != kHeight || Little32(bytes, 28) != kWidth)
+      return "glyphs are not 8 x 16";
+    if (first < kHeaderSize) return "its header claims " + std::to_string(first) + " bytes";
+    // Eight dots a row fill one byte.
+    if (bytes_per_glyph != kHeight) {
+      return "8 x 16 glyphs take 16 bytes each, not " + std::to_string(bytes_per_glyph);
+    }
+    utf8 = true;
+  } else {
+    return "not a PC Screen Font";
+  }
+  if (count == 0) return "the font has no glyphs";
+  const std::uint64_t table = first + count * bytes_per_glyph;  // no overflow: both fit 32 bits
+  if (table > bytes.size()) {
+    return "truncated: " + std::to_string(count) + " glyphs end at byte " + std::to_string(table) +
+           ", the file has " + std::to_string(bytes.size());
+  }
+  font.glyph_count = static_cast<int>(count);
+  font.bytes_per_glyph = static_cast<int>(bytes_per_glyph);
+  font.glyphs.assign(bytes.begin() + static_cast<std::ptrdiff_t>(first),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(table));
+  if (!has_table) return "the font has no Unicode table";
+  return ParseTable(bytes, static_cast<std::size_t>(table), utf8, font);
 }
 
 // Our own glyphs, for the characters the face lacks: a text of blocks, each a line "U+XXXX name"
