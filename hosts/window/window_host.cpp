@@ -14,11 +14,6 @@
 #include "hosts/common/title.h"
 #include "hosts/window/x11_window.h"
 
-// For the sanitizers' leak check: the D-Bus library that SDL loads keeps some global memory
-// until the process ends, whatever SDL_Quit does; that is the library's, not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-
 namespace hosts::window {
 
 namespace {

@@ -1,0 +1,23 @@
+# Fails when a source under FOLDERS names one of the sanitizers' hooks (__asan_, __lsan_, ...)
+# outside the files built only for the sanitizers.
+#   cmake "-DFOLDERS=dir;dir" -DSANITIZER_ONLY=regex -P check_sanitizer_hooks.cmake
+# SANITIZER_ONLY: the paths of the files compiled in the sanitizers' build alone.
+set(problems "")
+set(count 0)
+foreach(folder IN LISTS FOLDERS)
+  file(GLOB_RECURSE sources "${folder}/*.h" "${folder}/*.cpp")
+  foreach(source IN LISTS sources)
+    math(EXPR count "${count} + 1")
+    if(source MATCHES "${SANITIZER_ONLY}")
+      continue()
+    endif()
+    file(STRINGS "${source}" hooks REGEX "__(a|l|ub|t|m)san_")
+    foreach(line IN LISTS hooks)
+      string(APPEND problems "\n  ${source}: ${line}")
+    endforeach()
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "sanitizer hooks in product code:${problems}")
+endif()
+message(STATUS "${count} product files name no sanitizer hook")
