@@ -1,10 +1,12 @@
 // What every host that runs on the machine itself does alike: standard input and output on the
-// process's descriptors, the monotonic clock and the local time of day.
+// process's descriptors, the monotonic clock and the local time of day, and SIGTERM, SIGINT and
+// SIGHUP taken as the quit input.
 #pragma once
 
 #include <utility>
 
 #include "console/host.h"
+#include "hosts/common/quit_signals.h"
 #include "hosts/common/standard_streams.h"
 #include "hosts/common/system_clock.h"
 
@@ -12,7 +14,10 @@ namespace hosts {
 
 class ProcessHost : public console::Host {
  public:
-  explicit ProcessHost(StandardStreams streams) : streams_(std::move(streams)) {}
+  // Before any thread of the host starts, so that all of them leave the quit signals to it.
+  explicit ProcessHost(StandardStreams streams) : streams_(std::move(streams)) {
+    QuitSignalDescriptor();
+  }
 
   std::uint64_t Now() override { return static_cast<std::uint64_t>(MonotonicNanoseconds()); }
   console::TimeOfDay LocalTime() override { return LocalTimeOfDay(); }

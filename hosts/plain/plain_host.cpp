@@ -1,7 +1,6 @@
 #include "hosts/plain/plain_host.h"
 
-#include <time.h>
-#include <unistd.h>
+#include <poll.h>
 
 #include <cstdlib>
 
@@ -12,18 +11,22 @@ std::unique_ptr<console::Host> PlainHost::TryOpen(const StandardStreams& streams
   return std::make_unique<PlainHost>(streams);
 }
 
-bool PlainHost::WaitForInput(console::InputEvent&, console::Deadline deadline) {
+// Only the quit signals can arrive.
+bool PlainHost::WaitForInput(console::InputEvent& event, console::Deadline deadline) {
   using Kind = console::Deadline::Kind;
-  if (deadline.kind == Kind::kNever) {
-    for (;;) pause();  // nothing can arrive; a signal ends the process
+  for (;;) {
+    int timeout_ms = 0;
+    if (deadline.kind == Kind::kNever) timeout_ms = -1;
+    if (deadline.kind == Kind::kAt) timeout_ms = CeilMilliseconds(NanosecondsUntil(deadline.time));
+    pollfd quit{QuitSignalDescriptor(), POLLIN, 0};
+    const int ready = poll(&quit, 1, timeout_ms);
+    if (ready > 0 && QuitSignalArrived()) {
+      event = {console::InputKind::kQuit, 0, 0};
+      return true;
+    }
+    if (deadline.kind == Kind::kNow) return false;
+    if (deadline.kind == Kind::kAt && NanosecondsUntil(deadline.time) == 0) return false;
   }
-  if (deadline.kind == Kind::kAt) {
-    const std::int64_t wait = NanosecondsUntil(deadline.time);
-    const timespec length{static_cast<time_t>(wait / 1000000000),
-                          static_cast<long>(wait % 1000000000)};
-    nanosleep(&length, nullptr);
-  }
-  return false;
 }
 
 void PlainHost::Exit(int status) { std::exit(status); }

@@ -1,4 +1,5 @@
-// No screen and no keyboard: text goes to standard output, and the pause simply passes.
+// No screen and no keyboard: text goes to standard output, and the pause simply passes unless a
+// quit signal ends it.
 #pragma once
 
 #include <memory>

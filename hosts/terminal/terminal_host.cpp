@@ -24,13 +24,12 @@ constexpr std::int64_t kEscapeWaitNs = 50'000'000;
 // While drawing, the terminal is written at most this often; a wait or an exit writes at once.
 constexpr std::int64_t kDrawIntervalNs = 16'000'000;
 
-// Signals whose default action ends the process: each gives the terminal back first.
-constexpr std::array kEndingSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV,   SIGBUS,
-                                       SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,    SIGXCPU,
-                                       SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+// Signals whose default action ends the process: each gives the terminal back first, then ends
+// it as by default. (SIGTERM, SIGINT and SIGHUP are the quit input instead.)
+constexpr std::array kEndingSignals = {SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,
+                                       SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU,   SIGXFSZ,
+                                       SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 constexpr std::array kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
-
-int CeilMilliseconds(std::int64_t ns) { return static_cast<int>((ns + 999'999) / 1'000'000); }
 
 // What a signal handler needs to give the terminal back, kept where it may safely read it.
 struct Restoration {
@@ -231,12 +230,12 @@ void TerminalHost::Draw() {
 }
 
 bool TerminalHost::ReadKeys(int timeout_ms) {
-  if (key_fd_ < 0 || keyboard_gone_) {
-    if (timeout_ms != 0) poll(nullptr, 0, timeout_ms);
-    return false;
-  }
-  pollfd ready{key_fd_, POLLIN, 0};
-  if (poll(&ready, 1, timeout_ms) <= 0) return false;
+  // A descriptor below zero is passed over.
+  const int keys = keyboard_gone_ ? -1 : key_fd_;
+  pollfd ready[] = {{keys, POLLIN, 0}, {QuitSignalDescriptor(), POLLIN, 0}};
+  if (poll(ready, 2, timeout_ms) <= 0) return false;
+  if (ready[1].revents != 0 && QuitSignalArrived()) quit_asked_ = true;
+  if (ready[0].revents == 0) return false;
   std::array<char, 256> bytes;
   const ssize_t got = read(key_fd_, bytes.data(), bytes.size());
   if (got > 0) {
@@ -260,7 +259,7 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
       event = {console::InputKind::kKeyDown, codes.character, codes.scan};
       return true;
     }
-    if (keyboard_gone_ && !quit_reported_) {
+    if ((keyboard_gone_ || quit_asked_) && !quit_reported_) {
       quit_reported_ = true;
       event = {console::InputKind::kQuit, 0, 0};
       return true;
@@ -273,7 +272,7 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
           std::max<std::int64_t>(0, kEscapeWaitNs - (MonotonicNanoseconds() - last_byte_ns_)));
       timeout_ms = timeout_ms < 0 ? rest : std::min(timeout_ms, rest);
     }
-    if (ReadKeys(timeout_ms)) continue;
+    if (ReadKeys(timeout_ms) || (quit_asked_ && !quit_reported_)) continue;
     if (decoder_.Holding() && MonotonicNanoseconds() - last_byte_ns_ >= kEscapeWaitNs) continue;
     if (deadline.kind == Kind::kNow) return false;
     if (deadline.kind == Kind::kAt && NanosecondsUntil(deadline.time) == 0) return false;

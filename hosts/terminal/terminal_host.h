@@ -1,6 +1,6 @@
 // The terminal console: the text screen drawn in the terminal that standard output is, keys
 // read raw from it. It has no graphics screen. The terminal is given back as it was on every
-// ending, signals and crashes included.
+// ending, signals and crashes included; SIGTERM, SIGINT and SIGHUP end the run as a quit does.
 #pragma once
 
 #include <termios.h>
@@ -47,6 +47,7 @@ class TerminalHost : public ProcessHost {
   int key_fd_ = -1;
   bool own_key_fd_ = false;
   bool keyboard_gone_ = false;
+  bool quit_asked_ = false;  // by SIGTERM, SIGINT or SIGHUP
   bool quit_reported_ = false;
   const console::Screen* screen_ = nullptr;
   VtScreen vt_;

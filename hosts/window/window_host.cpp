@@ -1,12 +1,17 @@
 #include "hosts/window/window_host.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "console/speed.h"
@@ -24,6 +29,10 @@ constexpr std::chrono::milliseconds kFullScreenPatience{250};
 // The resizable window starts at the largest whole multiple of 640 x 480 that leaves a margin.
 constexpr int kWindowShareOfDesktop = 90;  // percent
 constexpr int kEventBatch = 64;
+constexpr const char* kDisplayLost = "the connection to the display was lost";
+
+// The one window, for the display thread to find when Xlib tells it the display is lost.
+std::atomic<WindowHost*> the_window{nullptr};
 
 // SDL falls back on drivers that show nothing when there is no display; those count only when
 // asked for by name.
@@ -58,23 +67,24 @@ std::unique_ptr<WindowHost> WindowHost::Open(const StandardStreams& streams, std
   // the program depends on the character type.
   const std::string character_type = std::setlocale(LC_CTYPE, nullptr);
   std::setlocale(LC_CTYPE, "C.UTF-8");
+  the_window = host.get();
   host->display_ = std::thread([raw = host.get()] { raw->RunDisplay(); });
   std::unique_lock lock(host->mutex_);
   host->opened_.wait(lock, [&] { return host->opening_ != Opening::kPending; });
-  if (host->opening_ == Opening::kFailed) {
+  // A display lost while the window was being made leaves a host whose first input is the quit:
+  // the run ends as when the window is closed, and no other host runs on the libraries the loss
+  // left locked.
+  if (host->opening_ == Opening::kFailed && !host->display_lost_) {
     if (why_not != nullptr) *why_not = host->why_not_;
     lock.unlock();
     host->display_.join();
     std::setlocale(LC_CTYPE, character_type.c_str());
     return nullptr;
   }
+  lock.unlock();
   host->next_refresh_ = host->news_since_ = Clock::now();
-  // SIGINT and SIGTERM become SDL's quit event on the display thread, which they must wake.
-  sigset_t quitting;
-  sigemptyset(&quitting);
-  sigaddset(&quitting, SIGINT);
-  sigaddset(&quitting, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &quitting, nullptr);
+  host->stop_watching_ = eventfd(0, EFD_CLOEXEC);
+  host->signal_watch_ = std::thread([raw = host.get()] { raw->WatchQuitSignals(); });
   return host;
 }
 
@@ -89,7 +99,12 @@ std::unique_ptr<console::Host> WindowHost::TryOpen(const StandardStreams& stream
   return host;
 }
 
-WindowHost::~WindowHost() { Stop(); }
+WindowHost::~WindowHost() {
+  Stop();
+  if (stop_watching_ >= 0) close(stop_watching_);
+  WindowHost* self = this;
+  the_window.compare_exchange_strong(self, nullptr);
+}
 
 void WindowHost::Show(const console::Screen& screen) {
   const Clock::time_point now = Clock::now();
@@ -141,7 +156,7 @@ void WindowHost::FollowSpeed() {
 
 // Wakes the display thread from its wait for events; one wake-up at a time is enough.
 void WindowHost::Wake() {
-  if (wake_pending_.exchange(true)) return;
+  if (display_lost_ || wake_pending_.exchange(true)) return;
   SDL_Event wake{};
   wake.type = wake_event_;
   SDL_PushEvent(&wake);
@@ -182,14 +197,29 @@ bool WindowHost::WaitForInput(console::InputEvent& event, console::Deadline dead
 void WindowHost::Exit(int status) {
   Stop();
   if (!failure_.empty()) std::fprintf(stderr, "quibel-tanvor: %s\n", failure_.c_str());
+  if (display_lost_) {
+    // The libraries' own endings (GLX's, for one) would wait on the lost display's lock, which
+    // Xlib left held on the display thread: the process ends without them.
+    std::fflush(nullptr);
+    _exit(status);
+  }
   std::exit(status);
 }
 
 // The display thread closes the window and SDL.
 void WindowHost::Stop() {
+  if (signal_watch_.joinable()) {
+    const std::uint64_t one = 1;
+    if (write(stop_watching_, &one, sizeof one) == sizeof one) {
+      signal_watch_.join();
+    } else {
+      signal_watch_.detach();
+    }
+  }
   if (!display_.joinable()) return;
-  // Xlib ends the process from the display thread when the server goes away.
-  if (display_.get_id() == std::this_thread::get_id()) {
+  // Xlib's default ending for an error runs on the display thread; a lost display leaves that
+  // thread waiting where Xlib cannot go on.
+  if (display_lost_ || display_.get_id() == std::this_thread::get_id()) {
     display_.detach();
     return;
   }
@@ -200,6 +230,49 @@ void WindowHost::Stop() {
   wake_pending_ = false;
   Wake();
   display_.join();
+}
+
+void WindowHost::ReportQuit() {
+  {
+    std::lock_guard lock(mutex_);
+    input_.push_back({console::InputKind::kQuit, 0, 0});
+    has_input_.store(true, std::memory_order_release);
+  }
+  input_arrived_.notify_all();
+}
+
+// SDL's own handlers would turn only SIGINT and SIGTERM into its quit event, and only when they
+// interrupt its wait; these are read as they come.
+void WindowHost::WatchQuitSignals() {
+  pthread_setname_np(pthread_self(), "signals");
+  pollfd watched[] = {{QuitSignalDescriptor(), POLLIN, 0}, {stop_watching_, POLLIN, 0}};
+  for (;;) {
+    if (poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (watched[1].revents != 0) return;
+    if (watched[0].revents != 0 && QuitSignalArrived()) ReportQuit();
+  }
+}
+
+void WindowHost::DisplayLost() {
+  if (WindowHost* host = the_window.load()) {
+    host->display_lost_ = true;
+    {
+      std::lock_guard lock(host->mutex_);
+      if (host->opening_ == Opening::kPending) host->opening_ = Opening::kFailed;
+      if (host->failure_.empty()) host->failure_ = kDisplayLost;
+    }
+    host->opened_.notify_all();
+    host->ReportQuit();
+  }
+  // Xlib cannot go on, and SDL may be halfway through something: this thread waits here, holding
+  // nothing of the host's, while the console's thread ends the run.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  for (;;) pause();
 }
 
 PresentStats WindowHost::stats() {
@@ -279,6 +352,8 @@ void WindowHost::TakeFrame() {
 bool WindowHost::Create(std::string& why_not) {
   // The figure cycle never waits for the display.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // The quit signals are the host's (see WatchQuitSignals).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // Left to itself, SDL tries every driver it has, and some complain on standard error (Wayland's
   // library without XDG_RUNTIME_DIR) before SDL settles on one that shows nothing. Unless the user
@@ -292,6 +367,8 @@ bool WindowHost::Create(std::string& why_not) {
     drivers.pop_back();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
+  // From the first connection SDL makes to an X server on.
+  OnConnectionLost(DisplayLost);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why_not = SDL_GetError();
     return false;
@@ -336,6 +413,8 @@ bool WindowHost::Create(std::string& why_not) {
     title = title_;
     title_waiting_ = false;
   }
+  windowed_width_ = window_width;
+  windowed_height_ = window_height;
   window_ =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
                        window_height, opengl ? flags | SDL_WINDOW_OPENGL : flags);
@@ -409,6 +488,10 @@ void WindowHost::Present() {
     Failed(failed);
     return;
   }
+  if (present_twice_) {
+    present_twice_ = false;
+    if (const char* failed = presenter_->Present(*shown_)) Failed(failed);
+  }
   const Clock::time_point end = Clock::now();
   pace_->Presented(end - start);
   hand_over_period_.store(std::chrono::duration_cast<Clock::duration>(pace_->period()).count(),
@@ -444,6 +527,7 @@ void WindowHost::Handle(const SDL_Event& event) {
       ToggleFullScreen();
       break;
     case WindowAction::kRedraw:
+      PlaceWithoutManager();
       presenter_->OutputChanged();
       if (stats_.presents > 0) Present();
       break;
@@ -458,8 +542,32 @@ void WindowHost::ToggleFullScreen() {
     return;
   }
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  PlaceWithoutManager();
   presenter_->OutputChanged();
   Present();
+}
+
+// Full screen is the window manager's to give: with none, SDL lays the picture out for the whole
+// screen while the window keeps the size it was made with, and a window larger than the screen
+// hangs off it. Then the window is placed here, and SDL follows the size the server reports.
+void WindowHost::PlaceWithoutManager() {
+  const std::optional<Geometry> found = UnmanagedGeometry(window_);
+  if (!found) return;
+  SDL_Rect screen{};
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0) return;
+  Geometry wanted{screen.x, screen.y, screen.w, screen.h};
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
+    // The size it was made with (no one can have resized it since), as much of it as the screen
+    // holds, in the middle.
+    wanted.width = std::clamp(windowed_width_, 1, screen.w);
+    wanted.height = std::clamp(windowed_height_, 1, screen.h);
+    wanted.x = screen.x + (screen.w - wanted.width) / 2;
+    wanted.y = screen.y + (screen.h - wanted.height) / 2;
+  }
+  if (*found == wanted) return;
+  Place(window_, wanted);
+  // A driver may learn of the new size only at the next frame's end: that frame is drawn twice.
+  present_twice_ = true;
 }
 
 }  // namespace hosts::window

@@ -3,7 +3,8 @@
 // The console runs on the program's own thread and never waits for the display: Show hands a
 // copy of the screen over at the display's refresh rate, and a display thread, the only one that
 // calls SDL, turns it into pixels, presents it and translates the keyboard. Input comes back
-// through a queue that WaitForInput reads.
+// through a queue that WaitForInput reads; a third thread puts the quit signals there, and the
+// display thread puts a quit there when the display goes away under it.
 #pragma once
 
 #include <SDL.h>
@@ -90,8 +91,16 @@ class WindowHost : public ProcessHost {
   void AwaitFullScreenSize();
   void Handle(const SDL_Event& event);
   void ToggleFullScreen();
+  void PlaceWithoutManager();
   void Failed(const char* what);
   void Wake();
+
+  // Any thread: the run is to end as when the window is closed.
+  void ReportQuit();
+  // The display thread, once the connection to the display is lost: it never comes back.
+  [[noreturn]] static void DisplayLost();
+  // The third thread.
+  void WatchQuitSignals();
 
   // Console thread only.
   const console::Screen* screen_ = nullptr;
@@ -101,6 +110,8 @@ class WindowHost : public ProcessHost {
   Clock::time_point next_refresh_{};
   bool graphics_ = false;
   std::thread display_;
+  std::thread signal_watch_;
+  int stop_watching_ = -1;  // readable once the watch is to end
 
   // Shared, under mutex_.
   std::mutex mutex_;
@@ -116,6 +127,7 @@ class WindowHost : public ProcessHost {
   bool frame_waiting_ = false;
   bool stopping_ = false;
   std::atomic<bool> wake_pending_{false};
+  std::atomic<bool> display_lost_{false};  // the display thread waits for the end, never to return
   // Set by the display thread as presents go, read by the console at each hand-over.
   std::atomic<Clock::rep> hand_over_period_{0};
   enum class Opening : std::uint8_t { kPending, kOpen, kFailed } opening_ = Opening::kPending;
@@ -134,6 +146,9 @@ class WindowHost : public ProcessHost {
   bool lag_pending_ = false;
   InputTranslator translator_;
   std::deque<console::InputEvent> translated_;
+  int windowed_width_ = 0;  // the size the window is made with
+  int windowed_height_ = 0;
+  bool present_twice_ = false;  // the window has just been placed by the host
 };
 
 }  // namespace hosts::window

@@ -17,6 +17,15 @@ struct XWindow {
   Window window = 0;
 };
 
+void (*connection_lost)() = nullptr;
+
+// Xlib's own handler ends the process from whichever thread met the loss, while the others go
+// on using what the exit then destroys; this one hands the loss over instead.
+int OnIoError(Display*) {
+  connection_lost();
+  return 0;  // never reached
+}
+
 XWindow XWindowOf(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -57,6 +66,38 @@ void Withdraw(SDL_Window* window) {
   const XWindow x = XWindowOf(window);
   if (x.display == nullptr) return;
   XWithdrawWindow(x.display, x.window, DefaultScreen(x.display));
+  XSync(x.display, False);
+}
+
+void OnConnectionLost(void (*lost)()) {
+  connection_lost = lost;
+  XSetIOErrorHandler(OnIoError);
+}
+
+std::optional<Geometry> UnmanagedGeometry(SDL_Window* window) {
+  const XWindow x = XWindowOf(window);
+  if (x.display == nullptr) return std::nullopt;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x.display, x.window, &attributes) == 0) return std::nullopt;
+  // A window manager is the one client that redirects the changes of the root's children.
+  XWindowAttributes root{};
+  if (XGetWindowAttributes(x.display, attributes.root, &root) == 0 ||
+      (root.all_event_masks & SubstructureRedirectMask) != 0) {
+    return std::nullopt;
+  }
+  Geometry geometry{0, 0, attributes.width, attributes.height};
+  Window child = 0;
+  XTranslateCoordinates(x.display, x.window, attributes.root, 0, 0, &geometry.x, &geometry.y,
+                        &child);
+  return geometry;
+}
+
+void Place(SDL_Window* window, Geometry geometry) {
+  const XWindow x = XWindowOf(window);
+  if (x.display == nullptr) return;
+  XMoveResizeWindow(x.display, x.window, geometry.x, geometry.y,
+                    static_cast<unsigned>(geometry.width), static_cast<unsigned>(geometry.height));
+  // Done by the server before the next frame is drawn, which is then drawn to the new size.
   XSync(x.display, False);
 }
 

@@ -343,6 +343,8 @@ TEST(RenderToolTest, AListingThatCannotBeWrittenEndsTheRunAtOnce) {
       {"the reader gone", Listing::kReaderGone, true, SIGPIPE, ""},
       {"the reader gone, SIGPIPE ignored", Listing::kReaderGone, false, 0, "Broken pipe"},
   };
+  // Ignored here, and so in each run unless set back to its default for it.
+  signal(SIGPIPE, SIG_IGN);
   for (const ListingCase& test : cases) {
     SCOPED_TRACE(test.name);
     TemporaryFolder folder;

@@ -2,10 +2,13 @@
 // socket and devices, as a user or a script would run it without a terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "demo/demo.h"
@@ -16,9 +19,11 @@ namespace {
 using testing_support::RunChild;
 
 // No window, no terminal: the title lines, the pause, the error and its location, no prompt.
+const std::string kTitleOutput = std::string(demo::kTitleLine) + "\r\n" +
+                                 std::string(demo::kCreditLine) + "\r\n" +
+                                 std::string(demo::kYearLine) + "\r\n";
 const std::string kPlainOutput =
-    std::string(demo::kTitleLine) + "\r\n" + std::string(demo::kCreditLine) + "\r\n" +
-    std::string(demo::kYearLine) + "\r\n" + "\r\nIllegal function call in EnterGraphicsScreen\r\n";
+    kTitleOutput + "\r\nIllegal function call in EnterGraphicsScreen\r\n";
 
 // No display: the plain streams are the ones under test.
 class ProgramStreamsTest : public ::testing::Test {
@@ -136,6 +141,52 @@ TEST_F(ProgramStreamsTest, AReaderThatHasGoneAwayChangesNothing) {
 
   close(null_device);
   EXPECT_EQ(error.Content(), "");
+}
+
+struct SignalCase {
+  int number;
+  int status;  // or -1 when the signal itself ends the run
+};
+
+TEST_F(ProgramStreamsTest, QuitSignalsDuringThePauseEndTheRunAsItsEndDoes) {
+  // SIGQUIT ends the run by itself, as by default; no core is left behind.
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  const SignalCase cases[] = {{SIGTERM, 0}, {SIGINT, 0}, {SIGHUP, 0}, {SIGQUIT, -1}};
+  for (const SignalCase& test : cases) {
+    SCOPED_TRACE(test.number);
+    int input[2], output[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    const pid_t pid = testing_support::StartChildOn({QT_PROGRAM}, input[0], output[1], 2);
+    close(input[0]);
+    close(output[1]);
+    // The title is out: the two-second pause has begun, with no key on the way.
+    std::string out;
+    char buffer[256];
+    ssize_t got = 0;
+    while (out.size() < kTitleOutput.size() && (got = read(output[0], buffer, sizeof buffer)) > 0) {
+      out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ASSERT_EQ(out, kTitleOutput);
+    kill(pid, test.number);
+    while ((got = read(output[0], buffer, sizeof buffer)) > 0) {
+      out.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(output[0]);
+    close(input[1]);
+    const std::optional<testing_support::ChildResult> run =
+        testing_support::AwaitChild(pid, std::chrono::seconds(20));
+    ASSERT_TRUE(run);
+    if (test.status < 0) {
+      EXPECT_EQ(run->signal, test.number);
+    } else {
+      EXPECT_EQ(run->exit_status, test.status);
+      EXPECT_EQ(run->signal, 0);
+    }
+    // Ended in the pause: no error ending after it.
+    EXPECT_EQ(out, kTitleOutput);
+  }
 }
 
 }  // namespace

@@ -218,23 +218,37 @@ TEST(TerminalSessionTest, ASmallerTerminalShowsWhatFitsWithoutWrapping) {
   EXPECT_EQ(session.ModesAfter(), session.ModesBefore());
 }
 
-TEST(TerminalSessionTest, EndingSignalsGiveTheTerminalBackThenTakeTheirDefaultAction) {
-  const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT};
+TEST(TerminalSessionTest, SignalsGiveTheTerminalBackTheQuitOnesEndingTheRunWithStatusZero) {
+  struct Signal {
+    int number;
+    int status;  // the shell's $?
+  };
+  // SIGTERM, SIGHUP and SIGINT end the run as a key at the prompt does; the others, after giving
+  // the terminal back, end it as by default.
+  const Signal signals[] = {{SIGTERM, 0},
+                            {SIGHUP, 0},
+                            {SIGINT, 0},
+                            {SIGQUIT, 128 + SIGQUIT},
+                            {SIGSEGV, 128 + SIGSEGV},
+                            {SIGABRT, 128 + SIGABRT}};
   std::vector<std::unique_ptr<Session>> sessions;
   for (std::size_t i = 0; i < std::size(signals); ++i) {
     sessions.push_back(std::make_unique<Session>(80, 25));
   }
   for (std::size_t i = 0; i < std::size(signals); ++i) {
     Session& session = *sessions[i];
-    ASSERT_TRUE(session.WaitForText(kPrompt)) << signals[i];
-    ASSERT_EQ(kill(session.ProgramId(), signals[i]), 0);
+    ASSERT_TRUE(session.WaitForText(kPrompt)) << signals[i].number;
+    ASSERT_EQ(kill(session.ProgramId(), signals[i].number), 0);
   }
   for (std::size_t i = 0; i < std::size(signals); ++i) {
     Session& session = *sessions[i];
-    ASSERT_TRUE(session.WaitForEnd()) << signals[i];
-    EXPECT_EQ(session.Status(), std::to_string(128 + signals[i]) + "\n") << signals[i];
-    EXPECT_EQ(session.ModesAfter(), session.ModesBefore()) << signals[i];
-    EXPECT_EQ(session.Query("#{cursor_flag}"), "1") << signals[i];
+    const int number = signals[i].number;
+    ASSERT_TRUE(session.WaitForEnd()) << number;
+    EXPECT_EQ(session.Status(), std::to_string(signals[i].status) + "\n") << number;
+    EXPECT_EQ(session.ModesAfter(), session.ModesBefore()) << number;
+    EXPECT_EQ(session.Query("#{cursor_flag}"), "1") << number;
+    // What the program wrote stays on the terminal.
+    EXPECT_TRUE(session.Rows()[14].starts_with(kPrompt)) << number;
   }
 }
 
@@ -266,14 +280,15 @@ TEST(TerminalSessionTest, AStoppedRunGivesTheTerminalBackAndTakesItAgainWhenCont
   EXPECT_EQ(session.ModesAfter(), session.ModesBefore());
 }
 
-TEST(TerminalSessionTest, WithInputRedirectedThereIsNoPromptAndCtrlCStillStopsTheRun) {
-  // An endless pipe: during the title the terminal's Ctrl+C is a signal, not a key.
+TEST(TerminalSessionTest, WithInputRedirectedThereIsNoPromptAndCtrlCStillEndsTheRun) {
+  // An endless pipe: during the title the terminal's Ctrl+C is a signal, not a key, and it ends
+  // the run as a quit does.
   {
     Session from_pipe(80, 25, Session::Command("sleep 600 | "));
     ASSERT_TRUE(from_pipe.WaitForText("1995"));
     from_pipe.SendKeys("C-c");
     ASSERT_TRUE(from_pipe.WaitForEnd());
-    EXPECT_EQ(from_pipe.Status(), std::to_string(128 + SIGINT) + "\n");
+    EXPECT_EQ(from_pipe.Status(), "0\n");
     EXPECT_EQ(from_pipe.ModesAfter(), from_pipe.ModesBefore());
     EXPECT_EQ(from_pipe.Screen().find(kMessage), std::string::npos);
   }

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,8 @@ struct ScreenSize {
   // The text screen's whole enlargement across, when its 720 columns fill the picture's width
   // exactly; 0 when smoothed.
   int text_scale_across;
+  // Whether a window manager (openbox) runs on the screen.
+  bool managed = true;
 };
 // 1280 x 960 with 60 pixels of black bar either side: the graphics screen's pixels exactly
 // doubled, the text screen's 720 x 400 enlarged to 720 x 800 and smoothed.
@@ -85,10 +88,11 @@ bool Eventually(const std::function<bool()>& condition, milliseconds patience = 
   return condition();
 }
 
-// Starts `argv` with `extra_environment` added, its standard output `output` (or /dev/null); it
-// is killed if the test process dies first.
+// Starts `argv` with `extra_environment` added, its standard output `output` (or /dev/null) and
+// its standard error `error` (or this process's); it is killed if the test process dies first.
 std::optional<pid_t> Spawn(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& extra_environment, int output = -1) {
+                           const std::vector<std::string>& extra_environment, int output = -1,
+                           int error = -1) {
   std::vector<std::string> environment(extra_environment);
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
   std::vector<char*> args, envs;
@@ -101,10 +105,14 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv,
   const pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A signal that dumps core leaves no file behind.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     // Standard output a character device, not a file or pipe: the text goes onto the screen.
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(output >= 0 ? output : null, 1);
+    if (error >= 0) dup2(error, 2);
     execvpe(args[0], args.data(), envs.data());
     const char byte = 1;
     if (write(failed[1], &byte, 1) < 0) _exit(126);
@@ -124,18 +132,25 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv,
 // Windows may vanish while the test looks at them: such errors are expected, not fatal.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-// The exit status once `pid` ends within `patience`; -1 if it ended otherwise, nullopt if not.
-std::optional<int> AwaitExit(pid_t pid, milliseconds patience = kPatience) {
+// How `pid` ended (waitpid's status), once it ends within `patience`; nullopt if it did not.
+std::optional<int> AwaitEnd(pid_t pid, milliseconds patience = kPatience) {
   int status = 0;
   std::optional<int> result;
   Eventually(
       [&] {
         const pid_t got = waitpid(pid, &status, WNOHANG);
-        if (got == pid) result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (got == pid) result = status;
         return got == pid;
       },
       patience);
   return result;
+}
+
+// The exit status once `pid` ends within `patience`; -1 if it ended otherwise, nullopt if not.
+std::optional<int> AwaitExit(pid_t pid, milliseconds patience = kPatience) {
+  const std::optional<int> status = AwaitEnd(pid, patience);
+  if (!status) return std::nullopt;
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 // Whether `line` arrives on `fd` within `patience`.
@@ -209,6 +224,7 @@ class XWindowTest : public ::testing::Test {
     ASSERT_EQ(stat(server_files_.socket.c_str(), &socket_info), 0) << server_files_.socket;
     server_socket_inode_ = socket_info.st_ino;
 
+    if (!size_.managed) return;
     // openbox runs its start-up command once it manages windows, its theme and fonts loaded;
     // before that, a new window would wait unmapped.
     int started[2];
@@ -243,6 +259,21 @@ class XWindowTest : public ::testing::Test {
       }
       ExpectServerFilesGone();
     }
+    if (!errors_path_.empty()) {
+      std::fputs(ProgramErrors().c_str(), stderr);  // for a failure's reader
+      unlink(errors_path_.c_str());
+    }
+  }
+
+  // The X server goes away under the program, as when the desktop is stopped; the test's own
+  // connection is closed first.
+  void StopServer() {
+    XCloseDisplay(display_);
+    display_ = nullptr;
+    kill(server_, SIGTERM);
+    ASSERT_TRUE(AwaitExit(server_)) << "Xvfb did not end when asked";
+    ExpectServerFilesGone();
+    server_ = 0;
   }
 
   // Once the server has ended, its socket (unless another server has taken the display number
@@ -270,11 +301,22 @@ class XWindowTest : public ::testing::Test {
                                            "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
     environment.insert(environment.end(), program_environment_.begin(), program_environment_.end());
     environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
-    const auto pid = Spawn(argv, environment);
+    char errors[] = "/tmp/qt-x-errors-XXXXXX";
+    const int error = mkstemp(errors);
+    ASSERT_GE(error, 0);
+    errors_path_ = errors;
+    const auto pid = Spawn(argv, environment, -1, error);
+    close(error);
     ASSERT_TRUE(pid);
     program_ = *pid;
     ASSERT_TRUE(Eventually([&] { return IsShown(ProgramWindow()); }, kStartPatience))
         << "the window was not shown";
+  }
+
+  // What the program wrote on standard error so far.
+  std::string ProgramErrors() const {
+    std::ifstream in(errors_path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // Waits for the program's exit and gives its status.
@@ -337,6 +379,25 @@ class XWindowTest : public ::testing::Test {
     return {attributes.width, attributes.height};
   }
 
+  // Where `window` is on the screen, and its size.
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Geometry&) const = default;
+  };
+  Geometry ScreenGeometry(Window window) {
+    XWindowAttributes attributes{};
+    if (window == 0 || XGetWindowAttributes(display_, window, &attributes) == 0) return {};
+    Geometry geometry{0, 0, attributes.width, attributes.height};
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &geometry.x,
+                          &geometry.y, &child);
+    return geometry;
+  }
+  static std::string Describe(const Geometry& geometry) {
+    return std::to_string(geometry.x) + "," + std::to_string(geometry.y) + " " +
+           std::to_string(geometry.width) + " x " + std::to_string(geometry.height);
+  }
+
   struct Screenshot {
     int width = 0;
     std::vector<std::uint32_t> pixels;
@@ -394,6 +455,32 @@ class XWindowTest : public ::testing::Test {
                   << ProgramWindow() << ", keyboard grab answer " << grab;
   }
 
+  // Whether the figures reach the four edges of `picture`.
+  static bool ReachesTheEdges(const Screenshot& shot, const Geometry& picture) {
+    const int left = picture.x, top = picture.y;
+    const int right = left + picture.width - 1, bottom = top + picture.height - 1;
+    bool left_lit = false, right_lit = false, top_lit = false, bottom_lit = false;
+    for (int y = top; y <= bottom; ++y) {
+      left_lit = left_lit || shot.At(left, y) != 0;
+      right_lit = right_lit || shot.At(right, y) != 0;
+    }
+    for (int x = left; x <= right; ++x) {
+      top_lit = top_lit || shot.At(x, top) != 0;
+      bottom_lit = bottom_lit || shot.At(x, bottom) != 0;
+    }
+    return left_lit && right_lit && top_lit && bottom_lit;
+  }
+  // Whether every lit pixel lies inside `area`.
+  static bool LitOnlyInside(const Screenshot& shot, const Geometry& area) {
+    for (std::size_t i = 0; i < shot.pixels.size(); ++i) {
+      const int x = static_cast<int>(i) % shot.width, y = static_cast<int>(i) / shot.width;
+      const bool inside =
+          x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+      if (shot.pixels[i] != 0 && !inside) return false;
+    }
+    return true;
+  }
+
   // Whether the graphics screen is up: a pixel in a colour no text shows.
   static bool ShowsGraphics(const Screenshot& shot) {
     for (const std::uint32_t pixel : shot.pixels) {
@@ -401,6 +488,43 @@ class XWindowTest : public ::testing::Test {
       if (rgb.red != rgb.green || rgb.green != rgb.blue) return true;
     }
     return false;
+  }
+
+  // Whether the graphics screen's text row `row` (from 1) shows `text` in the font, at its 8 x 16
+  // cells, here 16 x 32.
+  bool ShowsRow(const Screenshot& shot, int row, const std::string& text) const {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto& glyph = hosts::picture::kGlyphs[static_cast<unsigned char>(text[i])];
+      for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          const bool set = glyph[y / 2] & (0x80 >> (x / 2));
+          const int px = size_.picture_left + static_cast<int>(i) * 16 + x;
+          if (shot.At(px, (row - 1) * 32 + y) != (set ? kGrey : 0u)) return false;
+        }
+      }
+    }
+    return true;
+  }
+  bool ShowsPrompt(const Screenshot& shot) const {
+    return ShowsRow(shot, 1, "*Break*") && ShowsRow(shot, 2, "Hit any key to return to system");
+  }
+
+  // Waits until the screen stands still, and gives it. Drawing changes the picture many times a
+  // second; a display slowed by a loaded machine may stand still for a moment, hence several
+  // looks.
+  std::optional<Screenshot> AwaitStill() {
+    Screenshot halted = Shoot();
+    int still = 0;
+    if (!Eventually([&] {
+          std::this_thread::sleep_for(milliseconds(250));
+          Screenshot now = Shoot();
+          still = now == halted ? still + 1 : 0;
+          halted = std::move(now);
+          return still == 4;
+        })) {
+      return std::nullopt;
+    }
+    return halted;
   }
 
   // Keys sent through xdotool go to the window with the input focus.
@@ -452,6 +576,7 @@ class XWindowTest : public ::testing::Test {
   ino_t server_socket_inode_ = 0;
   std::vector<std::string> environment_;  // for every X program: display, home and caches
   std::string display_name_;
+  std::string errors_path_;  // the program's standard error
   Display* display_ = nullptr;
 };
 
@@ -543,23 +668,10 @@ TEST_P(XWindowScreenTest, TitleOnTheGridOfThePictureThenAKeyBringsGraphicsThereA
   // The graphics screen fills the same picture: black bars around it, and figures reaching its
   // four edges.
   const int left = size_.picture_left, top = size_.picture_top;
-  const int right = left + size_.picture_width - 1, bottom = top + size_.picture_height - 1;
   Screenshot graphics;
-  const auto reaches_the_edges = [&](const Screenshot& shot) {
-    bool left_lit = false, right_lit = false, top_lit = false, bottom_lit = false;
-    for (int y = top; y <= bottom; ++y) {
-      left_lit = left_lit || shot.At(left, y) != 0;
-      right_lit = right_lit || shot.At(right, y) != 0;
-    }
-    for (int x = left; x <= right; ++x) {
-      top_lit = top_lit || shot.At(x, top) != 0;
-      bottom_lit = bottom_lit || shot.At(x, bottom) != 0;
-    }
-    return left_lit && right_lit && top_lit && bottom_lit;
-  };
   if (!Eventually([&] {
         graphics = Shoot();
-        return reaches_the_edges(graphics);
+        return ReachesTheEdges(graphics, {left, top, size_.picture_width, size_.picture_height});
       })) {
     Keep(graphics);
     FAIL() << "the figures never reach the picture's edges";
@@ -683,25 +795,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, XWindowPathTest, ::testing::Values(Path::kChosen
 TEST_F(XWindowTest, CtrlBreakPrintsBreakAndThePromptInTheFontThenAKeyEnds) {
   StartDrawing();
   Key("ctrl+Pause");
-  // On the graphics screen the text grid's cells are 8 x 16, here 16 x 32.
-  const auto row_shows = [&](const Screenshot& shot, int row, const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto& glyph = hosts::picture::kGlyphs[static_cast<unsigned char>(text[i])];
-      for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 16; ++x) {
-          const bool set = glyph[y / 2] & (0x80 >> (x / 2));
-          const int px = size_.picture_left + static_cast<int>(i) * 16 + x;
-          if (shot.At(px, (row - 1) * 32 + y) != (set ? kGrey : 0u)) return false;
-        }
-      }
-    }
-    return true;
-  };
   Screenshot shot;
   if (!Eventually([&] {
         shot = Shoot();
-        return row_shows(shot, 1, "*Break*") &&
-               row_shows(shot, 2, "Hit any key to return to system");
+        return ShowsPrompt(shot);
       })) {
     Keep(shot);
     FAIL() << "no *Break* and prompt at the cursor";
@@ -716,17 +813,9 @@ TEST_F(XWindowTest, CtrlBreakPrintsBreakAndThePromptInTheFontThenAKeyEnds) {
 TEST_F(XWindowTest, PauseHaltsTheDrawingUntilAKey) {
   StartDrawing();
   Key("Pause");
-  // Drawing changes the picture many times a second; halted, it stands still. (A display
-  // slowed by a loaded machine may stand still for a moment, hence several looks.)
-  Screenshot halted = Shoot();
-  int still = 0;
-  ASSERT_TRUE(Eventually([&] {
-    std::this_thread::sleep_for(milliseconds(250));
-    Screenshot now = Shoot();
-    still = now == halted ? still + 1 : 0;
-    halted = std::move(now);
-    return still == 4;
-  })) << "still drawing";
+  const std::optional<Screenshot> still = AwaitStill();
+  ASSERT_TRUE(still) << "still drawing";
+  const Screenshot& halted = *still;
   Key("Shift_L");  // a modifier alone leaves the pause on
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_TRUE(Shoot() == halted) << "Shift ended the pause";
@@ -910,7 +999,7 @@ TEST_F(XPacedWindowTest, AtASpeedTheScreenShowsTheFullSpeedFiguresAtThatRateWhil
   EXPECT_LT(drawing_seconds, wall_seconds / 2) << "the drawing thread did not sleep";
 }
 
-enum class Ending { kCloseWindow, kTerminate, kInterrupt };
+enum class Ending { kCloseWindow, kTerminate, kInterrupt, kHangUp };
 
 class XWindowEndingTest : public XWindowTest, public ::testing::WithParamInterface<Ending> {};
 
@@ -936,13 +1025,17 @@ TEST_P(XWindowEndingTest, EndsWithStatusZero) {
     case Ending::kInterrupt:
       kill(program_, SIGINT);
       break;
+    case Ending::kHangUp:
+      kill(program_, SIGHUP);
+      break;
   }
   EXPECT_EQ(ProgramExit(), 0);
+  EXPECT_EQ(ProgramWindow(), 0u) << "the window is still there";
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, XWindowEndingTest,
                          ::testing::Values(Ending::kCloseWindow, Ending::kTerminate,
-                                           Ending::kInterrupt),
+                                           Ending::kInterrupt, Ending::kHangUp),
                          [](const ::testing::TestParamInfo<Ending>& info) -> std::string {
                            switch (info.param) {
                              case Ending::kCloseWindow:
@@ -951,8 +1044,139 @@ INSTANTIATE_TEST_SUITE_P(Endings, XWindowEndingTest,
                                return "Terminate";
                              case Ending::kInterrupt:
                                return "Interrupt";
+                             case Ending::kHangUp:
+                               return "HangUp";
                            }
                            return "Unknown";
                          });
+
+TEST_F(XWindowTest, SigquitEndsTheRunByTheSignal) {
+  StartDrawing();
+  kill(program_, SIGQUIT);
+  const std::optional<int> status = AwaitEnd(program_);
+  ASSERT_TRUE(status) << "still running";
+  program_ = 0;
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGQUIT) << "wait status " << *status;
+}
+
+// Where the run stands when the X server goes away.
+enum class Standing { kTitle, kDrawing, kPause, kPrompt };
+
+class XWindowLostDisplayTest : public XWindowTest,
+                               public ::testing::WithParamInterface<Standing> {};
+
+TEST_P(XWindowLostDisplayTest, EndsAsAClosedWindowDoes) {
+  switch (GetParam()) {
+    case Standing::kTitle:
+      StartProgram();
+      ASSERT_TRUE(Eventually([&] {
+        const Screenshot shot = Shoot();
+        return std::count(shot.pixels.begin(), shot.pixels.end(), kGrey) > 100;
+      })) << "no title";
+      break;
+    case Standing::kDrawing:
+      StartDrawing();
+      break;
+    case Standing::kPause:
+      StartDrawing();
+      Key("Pause");
+      ASSERT_TRUE(AwaitStill()) << "still drawing";
+      break;
+    case Standing::kPrompt:
+      StartDrawing();
+      Key("ctrl+Pause");
+      ASSERT_TRUE(Eventually([&] { return ShowsPrompt(Shoot()); })) << "no prompt";
+      break;
+  }
+  StopServer();
+  // In the sanitizers' build a use after free, or any other fault they find, is a status and a
+  // report of its own.
+  EXPECT_EQ(ProgramExit(), 0);
+  EXPECT_EQ(ProgramErrors(), "quibel-tanvor: the connection to the display was lost\n");
+}
+
+std::string StandingName(const ::testing::TestParamInfo<Standing>& info) {
+  constexpr const char* kNames[] = {"Title", "Drawing", "Pause", "Prompt"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Standings, XWindowLostDisplayTest,
+                         ::testing::Values(Standing::kTitle, Standing::kDrawing, Standing::kPause,
+                                           Standing::kPrompt),
+                         StandingName);
+
+// A screen with no window manager, and where the program's window goes on it when it leaves
+// full-screen.
+struct UnmanagedScreen {
+  ScreenSize screen;
+  int windowed_x, windowed_y, windowed_width, windowed_height;
+};
+
+class XWindowWithoutManagerTest : public XWindowTest,
+                                  public ::testing::WithParamInterface<UnmanagedScreen> {
+ protected:
+  XWindowWithoutManagerTest() : XWindowTest(GetParam().screen) {}
+
+  // The largest 4:3 picture in the middle of `area`.
+  static Geometry PictureIn(const Geometry& area) {
+    Geometry picture = area;
+    if (area.width * 3 >= area.height * 4) {
+      picture.width = area.height * 4 / 3;
+    } else {
+      picture.height = area.width * 3 / 4;
+    }
+    picture.x += (area.width - picture.width) / 2;
+    picture.y += (area.height - picture.height) / 2;
+    return picture;
+  }
+
+  // The figures fill the picture in `area` whole, and nothing is lit outside it.
+  void ExpectTheFiguresToFill(const Geometry& area) {
+    const Geometry picture = PictureIn(area);
+    Screenshot shot;
+    if (!Eventually([&] {
+          shot = Shoot();
+          return ReachesTheEdges(shot, picture) && LitOnlyInside(shot, picture);
+        })) {
+      Keep(shot);
+      ADD_FAILURE() << "the figures do not fill the picture at " << Describe(picture);
+    }
+  }
+};
+
+TEST_P(XWindowWithoutManagerTest, TheWindowFillsTheScreenWithTheWholePictureAndStaysOnIt) {
+  StartProgram();
+  // Full-screen: the program places the window over the whole screen itself.
+  const Geometry screen{0, 0, size_.width, size_.height};
+  ASSERT_TRUE(Eventually([&] { return ScreenGeometry(ProgramWindow()) == screen; }))
+      << "the window is at " << Describe(ScreenGeometry(ProgramWindow()));
+  PressUntil("space", [&] { return ShowsGraphics(Shoot()); });
+  ExpectTheFiguresToFill(screen);
+
+  // In a window: on the screen, the picture inside it.
+  Key("alt+Return");
+  const UnmanagedScreen& expected = GetParam();
+  const Geometry windowed{expected.windowed_x, expected.windowed_y, expected.windowed_width,
+                          expected.windowed_height};
+  ASSERT_TRUE(Eventually([&] { return ScreenGeometry(ProgramWindow()) == windowed; }))
+      << "the window is at " << Describe(ScreenGeometry(ProgramWindow()));
+  ExpectTheFiguresToFill(windowed);
+  // On the small screen the window does not change, and the switch may still be under way: keys
+  // that come meanwhile may be lost, so Escape is pressed until the window goes.
+  PressUntil("Escape", [&] { return ProgramWindow() == 0; });
+  EXPECT_EQ(ProgramExit(), 0);
+}
+
+// A wide screen where the window starts smaller than the screen, and one smaller than the window
+// would be, which it then fills in a window too.
+INSTANTIATE_TEST_SUITE_P(
+    Unmanaged, XWindowWithoutManagerTest,
+    ::testing::Values(
+        UnmanagedScreen{{1366, 768, 171, 0, 1024, 768, 0, 0, false}, 363, 144, 640, 480},
+        UnmanagedScreen{{320, 200, 27, 0, 266, 200, 0, 0, false}, 0, 0, 320, 200}),
+    [](const ::testing::TestParamInfo<UnmanagedScreen>& info) {
+      return std::to_string(info.param.screen.width) + "x" +
+             std::to_string(info.param.screen.height);
+    });
 
 }  // namespace
