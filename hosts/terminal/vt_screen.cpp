@@ -49,19 +49,30 @@ bool operator!=(TextCell a, TextCell b) {
   return a.character != b.character || a.attribute != b.attribute;
 }
 
-int CursorRow(const console::Screen& screen, TerminalSize size) {
-  return std::clamp(screen.cursor_row, 1, std::min(console::kTextRows, size.rows)) - 1;
+// The cursor's cell on the 80 x 25 screen, from 0 (past the last column, it waits on it).
+int CursorRow(const console::Screen& screen) {
+  return std::clamp(screen.cursor_row, 1, console::kTextRows) - 1;
 }
-
-int CursorColumn(const console::Screen& screen, TerminalSize size) {
-  return std::clamp(screen.cursor_column, 1, std::min(console::kTextColumns, size.columns)) - 1;
+int CursorColumn(const console::Screen& screen) {
+  return std::clamp(screen.cursor_column, 1, console::kTextColumns) - 1;
 }
 
 }  // namespace
 
+// The cells nearest the top left that hold the cursor: where the latest text is, and a prompt.
+VtScreen::View VtScreen::ViewOf(const console::Screen& screen, TerminalSize size) {
+  View view;
+  view.rows = std::min(console::kTextRows, size.rows);
+  view.columns = std::min(console::kTextColumns, size.columns);
+  view.top = std::max(0, CursorRow(screen) - view.rows + 1);
+  view.left = std::max(0, CursorColumn(screen) - view.columns + 1);
+  return view;
+}
+
 std::string VtScreen::Update(const console::Screen& screen, TerminalSize size) {
   std::string out;
-  const bool redraw = !known_ || size != size_;
+  const View view = ViewOf(screen, size);
+  const bool redraw = !known_ || size != size_ || view != view_;
   if (redraw) {
     out += kDefaultColours;
     out += kClear;
@@ -69,13 +80,12 @@ std::string VtScreen::Update(const console::Screen& screen, TerminalSize size) {
     cursor_shown_ = false;
     row_ = column_ = attribute_ = -1;
     size_ = size;
+    view_ = view;
     known_ = true;
   }
-  const int rows = std::min(console::kTextRows, size.rows);
-  const int columns = std::min(console::kTextColumns, size.columns);
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const int index = row * console::kTextColumns + column;
+  for (int row = 0; row < view.rows; ++row) {
+    for (int column = 0; column < view.columns; ++column) {
+      const int index = (view.top + row) * console::kTextColumns + view.left + column;
       const TextCell cell = screen.text[index];
       if (!redraw && !(cell != shown_[index])) continue;
       if (cursor_shown_) {
@@ -97,8 +107,8 @@ std::string VtScreen::Update(const console::Screen& screen, TerminalSize size) {
   }
   const bool want_cursor = screen.cursor_visible && screen.mode == console::ScreenMode::kText;
   if (want_cursor) {
-    const int row = CursorRow(screen, size);
-    const int column = CursorColumn(screen, size);
+    const int row = CursorRow(screen) - view.top;
+    const int column = CursorColumn(screen) - view.left;
     if (row != row_ || column != column_) {
       MoveTo(out, row, column);
       row_ = row;
@@ -115,7 +125,8 @@ std::string VtScreen::Update(const console::Screen& screen, TerminalSize size) {
 
 std::string VtScreen::Leave(const console::Screen& screen, TerminalSize size) const {
   std::string out = kDefaultColours;
-  MoveTo(out, CursorRow(screen, size), CursorColumn(screen, size));
+  const View view = ViewOf(screen, size);
+  MoveTo(out, CursorRow(screen) - view.top, CursorColumn(screen) - view.left);
   out += kShowCursor;
   return out;
 }

@@ -201,21 +201,44 @@ TEST(TerminalSessionTest, AnyKeyAnswersThePromptCtrlCAndEscapeIncluded) {
   }
 }
 
-TEST(TerminalSessionTest, ASmallerTerminalShowsWhatFitsWithoutWrapping) {
-  Session session(40, 10);
-  // The prompt falls below the last row; wait for the title, then for the program to settle.
-  ASSERT_TRUE(session.WaitForText("Varn")) << session.Screen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  const std::vector<std::string> rows = session.Rows();
-  ASSERT_EQ(rows.size(), 10u);
-  // (capture-pane leaves out blanks at the end of a row.)
-  EXPECT_EQ(rows[7], Padded(25, "Q U I B E L"));
-  EXPECT_EQ(rows[8], "");
-  EXPECT_EQ(rows[9], Padded(33, "Varn Os"));
-  session.SendKeys("x");
-  ASSERT_TRUE(session.WaitForEnd());
-  EXPECT_EQ(session.Status(), "0\n");
-  EXPECT_EQ(session.ModesAfter(), session.ModesBefore());
+struct SmallTerminal {
+  int columns, rows;
+  // The rows it shows once the prompt is up (capture-pane leaves out blanks at a row's end).
+  std::vector<std::pair<int, std::string>> shown;
+};
+
+TEST(TerminalSessionTest, ASmallerTerminalShowsThePartWithTheCursorSoTheEndingIsInSight) {
+  const SmallTerminal terminals[] = {
+      {40,
+       10,
+       {{2, Padded(25, "Q U I B E L")},
+        {4, Padded(33, "Varn Os")},
+        {5, Padded(36, "1995")},
+        {7, kMessage.substr(0, 40)},
+        {9, kPrompt}}},
+      {80, 12, {{4, Padded(25, "Q U I B E L     T A N V O R")}, {9, kMessage}, {11, kPrompt}}},
+      {30, 25, {{7, Padded(23, "Q U I B")}, {12, kMessage.substr(2, 30)}, {14, kPrompt.substr(2)}}},
+  };
+  std::vector<std::unique_ptr<Session>> sessions;
+  for (const SmallTerminal& terminal : terminals) {
+    sessions.push_back(std::make_unique<Session>(terminal.columns, terminal.rows));
+  }
+  for (std::size_t i = 0; i < std::size(terminals); ++i) {
+    const SmallTerminal& terminal = terminals[i];
+    Session& session = *sessions[i];
+    SCOPED_TRACE(std::to_string(terminal.columns) + "x" + std::to_string(terminal.rows));
+    ASSERT_TRUE(session.WaitForText(terminal.shown.back().second)) << session.Screen();
+    const std::vector<std::string> rows = session.Rows();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(terminal.rows));
+    for (const auto& [row, text] : terminal.shown) EXPECT_EQ(rows[row], text) << row;
+  }
+  LetThePromptSettle();
+  for (const auto& session : sessions) session->SendKeys("x");
+  for (const auto& session : sessions) {
+    ASSERT_TRUE(session->WaitForEnd());
+    EXPECT_EQ(session->Status(), "0\n");
+    EXPECT_EQ(session->ModesAfter(), session->ModesBefore());
+  }
 }
 
 TEST(TerminalSessionTest, SignalsGiveTheTerminalBackTheQuitOnesEndingTheRunWithStatusZero) {
@@ -352,9 +375,10 @@ TEST(TerminalSessionTest, AResizedTerminalIsDrawnAgainToItsNewSize) {
   Session session(80, 25);
   ASSERT_TRUE(session.WaitForText(kPrompt));
   session.Tmux({"resize-window", "-x", "40", "-y", "10"});
+  // The part with the cursor: the prompt on the last row.
   ASSERT_TRUE(session.WaitFor([&] {
     const std::vector<std::string> rows = session.Rows();
-    return rows.size() == 10 && rows[7] == Padded(25, "Q U I B E L");
+    return rows.size() == 10 && rows[2] == Padded(25, "Q U I B E L") && rows[9] == kPrompt;
   })) << session.Screen();
   session.Tmux({"resize-window", "-x", "80", "-y", "25"});
   ASSERT_TRUE(session.WaitFor([&] {

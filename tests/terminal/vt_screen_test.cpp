@@ -163,6 +163,71 @@ TEST(VtScreenTest, ASmallerTerminalShowsWhatFitsWithoutWrapping) {
   }
 }
 
+// The title, an error and the prompt, the cursor waiting after it, as the terminal console ends.
+Screen PromptScreen() {
+  Screen screen = TitleScreen();
+  Print(screen, 25, 1, std::string(80, ' '));
+  Print(screen, 13, 1, "Illegal function call in EnterGraphicsScreen");
+  Print(screen, 15, 1, "Hit any key to return to system");
+  screen.cursor_visible = true;
+  screen.cursor_row = 15;
+  screen.cursor_column = 32;
+  return screen;
+}
+
+struct ViewCase {
+  TerminalSize size;
+  int prompt_row;     // where the terminal shows the prompt's row, from 0
+  std::string shown;  // how it shows that row
+  int cursor_column;  // and the cursor, from 0
+};
+
+TEST(VtScreenTest, ASmallTerminalShowsThePartOfTheScreenThatHoldsTheCursor) {
+  const ViewCase cases[] = {
+      {{10, 40}, 9, "Hit any key to return to system" + std::string(9, ' '), 31},
+      {{12, 80}, 11, "Hit any key to return to system" + std::string(49, ' '), 31},
+      {{25, 30}, 14, "t any key to return to system ", 29},
+      {{1, 1}, 0, " ", 0},
+  };
+  for (const ViewCase& test : cases) {
+    SCOPED_TRACE(std::to_string(test.size.rows) + "x" + std::to_string(test.size.columns));
+    VtScreen vt;
+    ModelTerminal terminal(test.size);
+    const Screen screen = PromptScreen();
+    terminal.Receive(vt.Update(screen, test.size));
+    EXPECT_EQ(terminal.wrapped(), 0);
+    EXPECT_EQ(terminal.Row(test.prompt_row), test.shown);
+    EXPECT_TRUE(terminal.cursor_visible());
+    EXPECT_EQ(terminal.cursor_row(), test.prompt_row);
+    EXPECT_EQ(terminal.cursor_column(), test.cursor_column);
+    // Given back, the cursor stays there, below what was written.
+    terminal.Receive(vt.Leave(screen, test.size));
+    EXPECT_EQ(terminal.cursor_row(), test.prompt_row);
+    EXPECT_EQ(terminal.cursor_column(), test.cursor_column);
+  }
+}
+
+TEST(VtScreenTest, TheShownPartFollowsTheCursorDownAndIsDrawnAfresh) {
+  VtScreen vt;
+  const TerminalSize size{10, 40};
+  ModelTerminal terminal(size);
+  Screen screen = PromptScreen();
+  screen.cursor_row = 9;
+  screen.cursor_column = 1;
+  terminal.Receive(vt.Update(screen, size));
+  EXPECT_EQ(terminal.Row(7), std::string(25, ' ') + "Q U I B E L" + std::string(4, ' '));
+  // The prompt's row comes into sight as the cursor reaches it.
+  ModelTerminal moved(size);
+  screen.cursor_row = 15;
+  screen.cursor_column = 32;
+  moved.Receive(vt.Update(screen, size));
+  EXPECT_EQ(moved.cells_written(), 40 * 10);
+  EXPECT_EQ(moved.Row(2), std::string(25, ' ') + "Q U I B E L" + std::string(4, ' '));
+  EXPECT_EQ(moved.Row(7), "Illegal function call in EnterGraphicsSc");
+  EXPECT_EQ(moved.Row(9).substr(0, 31), "Hit any key to return to system");
+  EXPECT_EQ(vt.Update(screen, size), "");
+}
+
 TEST(VtScreenTest, ANewSizeOrAForgottenTerminalIsDrawnAfresh) {
   VtScreen vt;
   const Screen screen = TitleScreen();
