@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "hosts/common/standard_streams.h"
 #include "hosts/common/system_clock.h"
@@ -143,6 +144,12 @@ void RemoveHandlers() {
   for (const int signal : kOtherSignals) sigaction(signal, &restoration.previous[slot++], nullptr);
 }
 
+// Without TERM, or with TERM dumb, the terminal is taken to understand no escape sequences.
+bool UnderstandsEscapes() {
+  const char* type = std::getenv("TERM");
+  return type != nullptr && *type != '\0' && std::string_view(type) != "dumb";
+}
+
 TerminalSize SizeOf(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
@@ -162,7 +169,7 @@ std::unique_ptr<console::Host> TerminalHost::TryOpen(const StandardStreams& stre
 }
 
 TerminalHost::TerminalHost(const StandardStreams& streams, std::string earlier_failures)
-    : ProcessHost(streams), output_fd_(streams.output_fd()) {
+    : ProcessHost(streams), output_fd_(streams.output_fd()), plain_(!UnderstandsEscapes()) {
   // Keys typed on the terminal are the program's input unless standard input is redirected;
   // then they only end the title pause, and Ctrl+C and the like keep their usual meaning, the
   // way out of an endless pipe.
@@ -180,7 +187,7 @@ TerminalHost::TerminalHost(const StandardStreams& streams, std::string earlier_f
   if (!earlier_failures.empty()) earlier_failures += '\n';
   restoration.failure_length = std::min(earlier_failures.size(), restoration.failure.size());
   std::memcpy(restoration.failure.data(), earlier_failures.data(), restoration.failure_length);
-  const std::string leave = vt_.Leave(console::Screen{}, size_);
+  const std::string leave = Leaving(console::Screen{});
   std::memcpy(restoration.leave[0].data(), leave.data(), leave.size());
   restoration.leave_length[0] = leave.size();
   restoration.leave_current = 0;
@@ -218,9 +225,9 @@ void TerminalHost::Draw() {
     restoration.resumed = 0;
     vt_.Forget();
   }
-  WriteAll(output_fd_, vt_.Update(*screen_, size_));
+  WriteAll(output_fd_, plain_ ? lines_.Update(*screen_) : vt_.Update(*screen_, size_));
   last_draw_ns_ = MonotonicNanoseconds();
-  const std::string leave = vt_.Leave(*screen_, size_);
+  const std::string leave = Leaving(*screen_);
   const int spare = 1 - restoration.leave_current;
   if (leave.size() <= restoration.leave[spare].size()) {
     std::memcpy(restoration.leave[spare].data(), leave.data(), leave.size());
@@ -281,13 +288,17 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
   }
 }
 
+std::string TerminalHost::Leaving(const console::Screen& screen) const {
+  return plain_ ? lines_.Leave() : vt_.Leave(screen, size_);
+}
+
 void TerminalHost::GiveBack() {
   if (given_back_) return;
   given_back_ = true;
   // From here on a signal finds nothing left to give back.
   restoration.taken = 0;
   const console::Screen blank;
-  WriteAll(output_fd_, vt_.Leave(screen_ != nullptr ? *screen_ : blank, size_));
+  WriteAll(output_fd_, Leaving(screen_ != nullptr ? *screen_ : blank));
   if (restoration.has_modes) tcsetattr(key_fd_, TCSADRAIN, &restoration.found);
   WriteAll(STDERR_FILENO, restoration.failure.data(), restoration.failure_length);
   RemoveHandlers();

@@ -1,6 +1,7 @@
 // The terminal console: the text screen drawn in the terminal that standard output is, keys
 // read raw from it. It has no graphics screen. The terminal is given back as it was on every
 // ending, signals and crashes included; SIGTERM, SIGINT and SIGHUP end the run as a quit does.
+// A terminal that understands no escape sequences gets the text screen as plain lines.
 #pragma once
 
 #include <termios.h>
@@ -11,6 +12,7 @@
 
 #include "hosts/common/process_host.h"
 #include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/line_screen.h"
 #include "hosts/terminal/vt_screen.h"
 
 namespace hosts {
@@ -42,6 +44,8 @@ class TerminalHost : public ProcessHost {
   // Reads what the keyboard sent within `timeout_ms` (-1: no limit); false when nothing came.
   bool ReadKeys(int timeout_ms);
   void GiveBack();
+  // The bytes that leave the terminal as a shell expects it.
+  std::string Leaving(const console::Screen& screen) const;
 
   int output_fd_;
   int key_fd_ = -1;
@@ -50,7 +54,9 @@ class TerminalHost : public ProcessHost {
   bool quit_asked_ = false;  // by SIGTERM, SIGINT or SIGHUP
   bool quit_reported_ = false;
   const console::Screen* screen_ = nullptr;
+  bool plain_;  // the terminal understands no escape sequences: plain lines
   VtScreen vt_;
+  LineScreen lines_;
   TerminalSize size_;
   std::int64_t last_draw_ns_ = 0;
   std::int64_t last_byte_ns_ = 0;

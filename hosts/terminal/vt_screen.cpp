@@ -37,14 +37,6 @@ void SetColours(std::string& out, int attribute) {
   out += 'm';
 }
 
-// Plain ASCII is written as it is; the terminal's own character set may lack the PC's other
-// glyphs, so they show as '?'. Code 0 is a blank, as on the PC.
-char Glyph(std::uint8_t character) {
-  if (character == 0 || character == 255) return ' ';
-  if (character < 32 || character > 126) return '?';
-  return static_cast<char>(character);
-}
-
 bool operator!=(TextCell a, TextCell b) {
   return a.character != b.character || a.attribute != b.attribute;
 }
@@ -58,6 +50,12 @@ int CursorColumn(const console::Screen& screen) {
 }
 
 }  // namespace
+
+char PlainGlyph(std::uint8_t character) {
+  if (character == 0 || character == 255) return ' ';
+  if (character < 32 || character > 126) return '?';
+  return static_cast<char>(character);
+}
 
 // The cells nearest the top left that hold the cursor: where the latest text is, and a prompt.
 VtScreen::View VtScreen::ViewOf(const console::Screen& screen, TerminalSize size) {
@@ -97,7 +95,7 @@ std::string VtScreen::Update(const console::Screen& screen, TerminalSize size) {
         SetColours(out, cell.attribute);
         attribute_ = cell.attribute;
       }
-      out += Glyph(cell.character);
+      out += PlainGlyph(cell.character);
       shown_[index] = cell;
       row_ = row;
       // Past the terminal's last column the cursor waits to wrap: where it is depends on the

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "console/screen.h"
 
 namespace hosts {
+
+// How a terminal's own character set shows a PC character code: plain ASCII as it is, code 0 and
+// 255 blank, the PC's other glyphs, which it may lack, as '?'.
+char PlainGlyph(std::uint8_t character);
 
 struct TerminalSize {
   int rows = console::kTextRows;

@@ -241,6 +241,37 @@ TEST(TerminalSessionTest, ASmallerTerminalShowsThePartWithTheCursorSoTheEndingIs
   }
 }
 
+TEST(TerminalSessionTest, ATerminalWithoutEscapeSequencesGetsPlainLinesAndItsKeysStillCount) {
+  // What the program writes is kept as the terminal receives it; the program starts only once the
+  // copy has begun.
+  const std::pair<const char*, const char*> terminals[] = {{"TERM=dumb", "TERM=dumb "},
+                                                           {"no TERM", "env -u TERM "}};
+  for (const auto& [name, before_program] : terminals) {
+    SCOPED_TRACE(name);
+    Session session(80, 25,
+                    "while [ ! -e go ]; do sleep 0.05; done; " + Session::Command(before_program));
+    session.Tmux({"pipe-pane", "-o", "cat > " + (session.dir() / "written").string()});
+    std::ofstream(session.dir() / "go").close();
+    ASSERT_TRUE(session.WaitForText(kPrompt)) << session.Screen();
+    LetThePromptSettle();
+    session.SendKeys("x");
+    ASSERT_TRUE(session.WaitForEnd());
+    EXPECT_EQ(session.Status(), "0\n");
+    EXPECT_EQ(session.ModesAfter(), session.ModesBefore());
+    std::string written;
+    ASSERT_TRUE(session.WaitFor([&] {
+      written = ReadFile(session.dir() / "written");
+      return written.ends_with(kPrompt + "\r\r\n") || written.ends_with(kPrompt + "\r\n");
+    })) << written;
+    EXPECT_EQ(written.find('\x1b'), std::string::npos) << written;
+    // The screen's rows as lines, up to the prompt and the key's new line; the key not echoed.
+    std::erase(written, '\r');
+    EXPECT_EQ(written, std::string(7, '\n') + Padded(25, "Q U I B E L     T A N V O R") + "\n\n" +
+                           Padded(33, "Varn Oskel") + "\n" + Padded(36, "1995") + "\n\n" +
+                           kMessage + "\n\n" + kPrompt + "\n");
+  }
+}
+
 TEST(TerminalSessionTest, SignalsGiveTheTerminalBackTheQuitOnesEndingTheRunWithStatusZero) {
   struct Signal {
     int number;
