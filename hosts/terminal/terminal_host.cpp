@@ -161,15 +161,18 @@ TerminalSize SizeOf(int fd) {
 std::unique_ptr<console::Host> TerminalHost::TryOpen(const StandardStreams& streams,
                                                      const std::string& earlier_failures,
                                                      std::string& why_not) {
-  if (isatty(streams.output_fd()) != 1) {
-    why_not = "standard output is not a terminal";
+  if (isatty(streams.output_fd()) != 1 && isatty(streams.input_fd()) != 1) {
+    why_not = "neither standard output nor standard input is a terminal";
     return nullptr;
   }
   return std::make_unique<TerminalHost>(streams, earlier_failures);
 }
 
 TerminalHost::TerminalHost(const StandardStreams& streams, std::string earlier_failures)
-    : ProcessHost(streams), output_fd_(streams.output_fd()), plain_(!UnderstandsEscapes()) {
+    : ProcessHost(streams),
+      output_fd_(streams.output_fd()),
+      draws_(isatty(output_fd_) == 1),
+      plain_(!UnderstandsEscapes()) {
   // Keys typed on the terminal are the program's input unless standard input is redirected;
   // then they only end the title pause, and Ctrl+C and the like keep their usual meaning, the
   // way out of an endless pipe.
@@ -216,7 +219,7 @@ void TerminalHost::Show(const console::Screen& screen) {
 }
 
 void TerminalHost::Draw() {
-  if (screen_ == nullptr || given_back_) return;
+  if (!draws_ || screen_ == nullptr || given_back_) return;
   if (restoration.resized) {
     restoration.resized = 0;
     size_ = SizeOf(output_fd_);
@@ -289,6 +292,7 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
 }
 
 std::string TerminalHost::Leaving(const console::Screen& screen) const {
+  if (!draws_) return "";
   return plain_ ? lines_.Leave() : vt_.Leave(screen, size_);
 }
 

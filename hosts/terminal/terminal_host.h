@@ -19,8 +19,9 @@ namespace hosts {
 
 class TerminalHost : public ProcessHost {
  public:
-  // Opens when standard output is a terminal. `earlier_failures` are told on standard error
-  // once the terminal has been given back.
+  // Opens when standard output is a terminal; or, for its keys alone, when only standard input
+  // is (the text then goes to standard output as it is). `earlier_failures` are told on standard
+  // error once the terminal has been given back.
   static std::unique_ptr<console::Host> TryOpen(const StandardStreams& streams,
                                                 const std::string& earlier_failures,
                                                 std::string& why_not);
@@ -34,7 +35,7 @@ class TerminalHost : public ProcessHost {
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
-  console::HostAbilities Abilities() const override { return {true, false}; }
+  console::HostAbilities Abilities() const override { return {draws_, false}; }
   void Show(const console::Screen& screen) override;
   bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
   [[noreturn]] void Exit(int status) override;
@@ -48,6 +49,7 @@ class TerminalHost : public ProcessHost {
   std::string Leaving(const console::Screen& screen) const;
 
   int output_fd_;
+  bool draws_;  // standard output is the terminal, which shows the text screen
   int key_fd_ = -1;
   bool own_key_fd_ = false;
   bool keyboard_gone_ = false;

@@ -115,6 +115,12 @@ class Session {
     return WaitFor([&] { return fs::exists(dir_ / "done"); });
   }
 
+  // Whether the program has ended (its shell may still be running).
+  bool ProgramEnded() {
+    const std::string stat = ReadFile("/proc/" + std::to_string(ProgramId()) + "/stat");
+    return stat.empty() || stat.find(") Z ") != std::string::npos;
+  }
+
   pid_t ProgramId() {
     WaitFor([&] { return !ReadFile(dir_ / "pid").empty(); });
     return static_cast<pid_t>(std::stol(ReadFile(dir_ / "pid")));
@@ -386,13 +392,9 @@ TEST(TerminalSessionTest, WithInputRedirectedTheTerminalsKeysStillEndTheTitlePau
   Session keyed(80, 25, Session::Command("sleep 4 | "));
   Session waiting(80, 25, Session::Command("sleep 4 | "));
   for (Session* session : {&keyed, &waiting}) ASSERT_TRUE(session->WaitForText("1995"));
-  const auto ended = [](Session& session) {
-    const std::string stat = ReadFile("/proc/" + std::to_string(session.ProgramId()) + "/stat");
-    return stat.empty() || stat.find(") Z ") != std::string::npos;
-  };
   keyed.SendKeys("x");
-  ASSERT_TRUE(keyed.WaitFor([&] { return ended(keyed); }));
-  EXPECT_FALSE(ended(waiting));
+  ASSERT_TRUE(keyed.WaitFor([&] { return keyed.ProgramEnded(); }));
+  EXPECT_FALSE(waiting.ProgramEnded());
   EXPECT_EQ(keyed.Rows()[12], kMessage);
   EXPECT_EQ(keyed.Screen().find('x'), std::string::npos);
   for (Session* session : {&keyed, &waiting}) {
@@ -400,6 +402,28 @@ TEST(TerminalSessionTest, WithInputRedirectedTheTerminalsKeysStillEndTheTitlePau
     EXPECT_EQ(session->Status(), "0\n");
     EXPECT_EQ(session->ModesAfter(), session->ModesBefore());
   }
+}
+
+TEST(TerminalSessionTest, WithOutputRedirectedTheTerminalsKeysEndTheTitlePauseUnechoed) {
+  // As above, the text going to a file: the terminal is only the keyboard.
+  Session keyed(80, 25, Session::Command("", " > out.txt"));
+  Session waiting(80, 25, Session::Command("", " > out.txt"));
+  for (Session* session : {&keyed, &waiting}) {
+    ASSERT_TRUE(session->WaitFor(
+        [&] { return ReadFile(session->dir() / "out.txt").find("1995") != std::string::npos; }));
+  }
+  keyed.SendKeys("x");
+  ASSERT_TRUE(keyed.WaitFor([&] { return keyed.ProgramEnded(); }));
+  EXPECT_FALSE(waiting.ProgramEnded());
+  for (Session* session : {&keyed, &waiting}) {
+    ASSERT_TRUE(session->WaitForEnd());
+    EXPECT_EQ(session->Status(), "0\n");
+    EXPECT_EQ(session->ModesAfter(), session->ModesBefore());
+    // No prompt: the error ending's message is the file's last line.
+    EXPECT_TRUE(ReadFile(session->dir() / "out.txt").ends_with("\r\n" + kMessage + "\r\n"));
+  }
+  // The key was not echoed, nor left for the shell.
+  EXPECT_EQ(keyed.Screen().find('x'), std::string::npos) << keyed.Screen();
 }
 
 TEST(TerminalSessionTest, AResizedTerminalIsDrawnAgainToItsNewSize) {
