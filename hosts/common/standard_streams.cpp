@@ -1,5 +1,6 @@
 #include "hosts/common/standard_streams.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -45,10 +46,30 @@ int InputReader::NextByte() {
   return buffer_[next_++];
 }
 
+namespace {
+
+// A desktop session sends the standard output of what it starts to a log file (such as
+// ~/.xsession-errors): a process with no controlling terminal whose output is a regular file was
+// not redirected by its user, and its text belongs on the console. A redirection typed in a
+// terminal leaves the process that terminal.
+bool LoggedByTheDesktop(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (terminal >= 0) {
+    close(terminal);
+    return false;
+  }
+  return errno == ENXIO;  // no controlling terminal, as opposed to no /dev/tty to ask
+}
+
+}  // namespace
+
 StandardStreams StandardStreams::OfProcess() {
   signal(SIGPIPE, SIG_IGN);
   return StandardStreams(STDIN_FILENO, STDOUT_FILENO,
-                         {IsRedirected(STDIN_FILENO), IsRedirected(STDOUT_FILENO)});
+                         {IsRedirected(STDIN_FILENO),
+                          IsRedirected(STDOUT_FILENO) && !LoggedByTheDesktop(STDOUT_FILENO)});
 }
 
 }  // namespace hosts

@@ -41,8 +41,9 @@ class StandardStreams {
   StandardStreams(int input_fd, int output_fd, console::StreamRedirection redirection)
       : input_fd_(input_fd), output_fd_(output_fd), redirection_(redirection), input_(input_fd) {}
 
-  // The process's own, each redirected when it is a regular file or a pipe. A reader that goes
-  // away (a closed pipe or socket) must not end the run, so SIGPIPE is ignored from here on.
+  // The process's own, each redirected when it is a regular file or a pipe, except an output file
+  // that a desktop logs to. A reader that goes away (a closed pipe or socket) must not end the
+  // run, so SIGPIPE is ignored from here on.
   static StandardStreams OfProcess();
 
   int input_fd() const { return input_fd_; }

@@ -88,11 +88,23 @@ bool Eventually(const std::function<bool()>& condition, milliseconds patience = 
   return condition();
 }
 
-// Starts `argv` with `extra_environment` added, its standard output `output` (or /dev/null) and
-// its standard error `error` (or this process's); it is killed if the test process dies first.
+// The controlling terminal a child starts with.
+enum class Terminal {
+  kInherited,  // this process's, if it has one
+  kNone,       // none, as for a program a desktop starts
+  kOwn,        // one of its own, as for a program typed in a terminal
+};
+
+struct SpawnOptions {
+  int output = -1;  // standard output, or /dev/null
+  int error = -1;   // standard error, or this process's
+  Terminal terminal = Terminal::kInherited;
+};
+
+// Starts `argv` with `extra_environment` added; it is killed if the test process dies first.
 std::optional<pid_t> Spawn(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& extra_environment, int output = -1,
-                           int error = -1) {
+                           const std::vector<std::string>& extra_environment,
+                           SpawnOptions options = {}) {
   std::vector<std::string> environment(extra_environment);
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
   std::vector<char*> args, envs;
@@ -108,11 +120,22 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv,
     // A signal that dumps core leaves no file behind.
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
+    if (options.terminal != Terminal::kInherited) setsid();
+    if (options.terminal == Terminal::kOwn) {
+      // A new session's first terminal opened becomes its controlling one.
+      const int master = posix_openpt(O_RDWR | O_NOCTTY);
+      if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+          open(ptsname(master), O_RDWR) < 0) {
+        const char byte = 1;
+        if (write(failed[1], &byte, 1) < 0) _exit(126);
+        _exit(125);
+      }
+    }
     // Standard output a character device, not a file or pipe: the text goes onto the screen.
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
-    dup2(output >= 0 ? output : null, 1);
-    if (error >= 0) dup2(error, 2);
+    dup2(options.output >= 0 ? options.output : null, 1);
+    if (options.error >= 0) dup2(options.error, 2);
     execvpe(args[0], args.data(), envs.data());
     const char byte = 1;
     if (write(failed[1], &byte, 1) < 0) _exit(126);
@@ -229,7 +252,8 @@ class XWindowTest : public ::testing::Test {
     // before that, a new window would wait unmapped.
     int started[2];
     ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
-    const auto manager = Spawn({"openbox", "--startup", "echo started"}, environment_, started[1]);
+    const auto manager =
+        Spawn({"openbox", "--startup", "echo started"}, environment_, {.output = started[1]});
     close(started[1]);
     manager_output_ = started[0];  // kept open: openbox and its children may still write to it
     ASSERT_TRUE(manager) << "openbox cannot be started";
@@ -288,8 +312,10 @@ class XWindowTest : public ::testing::Test {
     EXPECT_FALSE(lock >> owner && owner == server_) << server_files_.lock << " left behind";
   }
 
+  // With `output` (or /dev/null) as its standard output, and `terminal` as its controlling one.
   void StartProgram(const std::vector<std::string>& arguments = {},
-                    const std::vector<std::string>& extra_environment = {}) {
+                    const std::vector<std::string>& extra_environment = {}, int output = -1,
+                    Terminal terminal = Terminal::kInherited) {
     std::vector<std::string> argv = {QT_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     // In the sanitizers' build, the libraries SDL loads (D-Bus, Mesa) keep memory until the
@@ -305,7 +331,7 @@ class XWindowTest : public ::testing::Test {
     const int error = mkstemp(errors);
     ASSERT_GE(error, 0);
     errors_path_ = errors;
-    const auto pid = Spawn(argv, environment, -1, error);
+    const auto pid = Spawn(argv, environment, {output, error, terminal});
     close(error);
     ASSERT_TRUE(pid);
     program_ = *pid;
@@ -1178,5 +1204,59 @@ INSTANTIATE_TEST_SUITE_P(
       return std::to_string(info.param.screen.width) + "x" +
              std::to_string(info.param.screen.height);
     });
+
+// How the program is started, its standard output a file either way.
+struct Launch {
+  const char* name;
+  Terminal terminal;
+  bool title_in_window;  // or in the file
+};
+
+class XWindowLaunchTest : public XWindowTest, public ::testing::WithParamInterface<Launch> {};
+
+TEST_P(XWindowLaunchTest, TheTitleGoesToTheWindowUnlessTheUserRedirectedIt) {
+  char path[] = "/tmp/qt-x-output-XXXXXX";
+  const int output = mkstemp(path);
+  ASSERT_GE(output, 0);
+  StartProgram({}, {}, output, GetParam().terminal);
+  close(output);
+  const std::pair full{size_.width, size_.height};
+  ASSERT_TRUE(Eventually([&] { return WindowSize(ProgramWindow()) == full; })) << "not full-screen";
+  // Until the graphics screen comes, the title is in the window, or the window stays black. (What
+  // the screen showed before the program's first frame, window frames, is not its graphics.)
+  bool drawn = false;
+  bool title_shown = false;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const Screenshot shot = Shoot();
+        if (ShowsGraphics(shot)) return drawn;
+        drawn = true;
+        title_shown = title_shown || std::count(shot.pixels.begin(), shot.pixels.end(), kGrey) > 0;
+        return false;
+      },
+      kStartPatience))
+      << "no graphics";
+  std::ifstream in(path, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  unlink(path);
+  if (GetParam().title_in_window) {
+    EXPECT_TRUE(title_shown) << "no title in the window";
+    EXPECT_EQ(written, "");
+  } else {
+    EXPECT_FALSE(title_shown) << "the title in the window";
+    EXPECT_NE(written.find("Q U I B E L     T A N V O R\r\n"), std::string::npos) << written;
+  }
+  PressUntil("Escape", [&] { return ProgramWindow() == 0; });
+  EXPECT_EQ(ProgramExit(), 0);
+}
+
+// From a desktop, whose session logs what its programs write to a file; and typed in a terminal
+// with `> file`.
+INSTANTIATE_TEST_SUITE_P(Launches, XWindowLaunchTest,
+                         ::testing::Values(Launch{"FromADesktop", Terminal::kNone, true},
+                                           Launch{"InATerminal", Terminal::kOwn, false}),
+                         [](const ::testing::TestParamInfo<Launch>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
