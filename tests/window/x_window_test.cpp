@@ -246,6 +246,7 @@ class XWindowTest : public ::testing::Test {
     struct stat socket_info {};
     ASSERT_EQ(stat(server_files_.socket.c_str(), &socket_info), 0) << server_files_.socket;
     server_socket_inode_ = socket_info.st_ino;
+    server_socket_changed_ = socket_info.st_ctim;
 
     if (!size_.managed) return;
     // openbox runs its start-up command once it manages windows, its theme and fonts loaded;
@@ -301,11 +302,13 @@ class XWindowTest : public ::testing::Test {
   }
 
   // Once the server has ended, its socket (unless another server has taken the display number
-  // since) and its lock file are gone.
+  // since, whose socket may even have the freed inode's number) and its lock file are gone.
   void ExpectServerFilesGone() {
     struct stat socket_info {};
     EXPECT_FALSE(stat(server_files_.socket.c_str(), &socket_info) == 0 &&
-                 socket_info.st_ino == server_socket_inode_)
+                 socket_info.st_ino == server_socket_inode_ &&
+                 socket_info.st_ctim.tv_sec == server_socket_changed_.tv_sec &&
+                 socket_info.st_ctim.tv_nsec == server_socket_changed_.tv_nsec)
         << server_files_.socket << " left behind";
     std::ifstream lock(server_files_.lock);
     long owner = 0;
@@ -574,9 +577,22 @@ class XWindowTest : public ::testing::Test {
         << " had no effect";
   }
 
+  // Until the program's first frame, its window may show what the screen showed before, such as a
+  // window manager's frames, in colours no graphics screen has. Where the picture is the graphics
+  // screen exactly enlarged, the graphics are known by their palette.
+  bool ShowsTheGraphicsScreen(const Screenshot& shot) const {
+    if (!ShowsGraphics(shot)) return false;
+    if (size_.graphics_scale == 0) return true;
+    const auto& palette = hosts::picture::kPaletteArgb;
+    return std::all_of(shot.pixels.begin(), shot.pixels.end(), [&](std::uint32_t pixel) {
+      return std::any_of(palette.begin(), palette.end(),
+                         [&](std::uint32_t argb) { return (argb & 0xFFFFFF) == pixel; });
+    });
+  }
+
   void StartDrawing() {
     StartProgram();
-    PressUntil("space", [&] { return ShowsGraphics(Shoot()); });
+    PressUntil("space", [&] { return ShowsTheGraphicsScreen(Shoot()); });
   }
 
   // The text screen's cell (row, column from 1) on the picture: one of an 80 x 25 grid.
@@ -594,12 +610,26 @@ class XWindowTest : public ::testing::Test {
            y >= size_.picture_top && y < size_.picture_top + size_.picture_height;
   }
 
+  // How many pixels of the text screen's `cell` are lit.
+  static int LitIn(const Screenshot& shot, const CellBox& cell) {
+    int lit = 0;
+    for (int y = cell.top; y < cell.bottom; ++y) {
+      for (int x = cell.left; x < cell.right; ++x) lit += shot.At(x, y) != 0;
+    }
+    return lit;
+  }
+  // Whether the whole title is up: its first letter and its last.
+  bool ShowsTitle(const Screenshot& shot) const {
+    return LitIn(shot, TextCell(8, 26)) > 5 && LitIn(shot, TextCell(11, 40)) > 5;
+  }
+
   const ScreenSize size_;
   std::vector<std::string> program_environment_;  // added to the program's
   pid_t server_ = 0, manager_ = 0, program_ = 0;
   int manager_output_ = -1;
   ServerFiles server_files_;
   ino_t server_socket_inode_ = 0;
+  timespec server_socket_changed_{};
   std::vector<std::string> environment_;  // for every X program: display, home and caches
   std::string display_name_;
   std::string errors_path_;  // the program's standard error
@@ -633,18 +663,10 @@ TEST_P(XWindowScreenTest, TitleOnTheGridOfThePictureThenAKeyBringsGraphicsThereA
   };
   const std::vector<Line> title = {
       {8, 26, "Q U I B E L     T A N V O R"}, {10, 34, "Varn Oskel"}, {11, 37, "1995"}};
-  const auto lit_in = [](const Screenshot& shot, const CellBox& cell) {
-    int lit = 0;
-    for (int y = cell.top; y < cell.bottom; ++y) {
-      for (int x = cell.left; x < cell.right; ++x) lit += shot.At(x, y) != 0;
-    }
-    return lit;
-  };
-  // The first letter and the last: the whole title is up.
   Screenshot shot;
   ASSERT_TRUE(Eventually([&] {
     shot = Shoot();
-    return lit_in(shot, TextCell(8, 26)) > 5 && lit_in(shot, TextCell(11, 40)) > 5;
+    return ShowsTitle(shot);
   })) << "no title";
   const Clock::time_point title_seen = Clock::now();
 
@@ -1095,10 +1117,7 @@ TEST_P(XWindowLostDisplayTest, EndsAsAClosedWindowDoes) {
   switch (GetParam()) {
     case Standing::kTitle:
       StartProgram();
-      ASSERT_TRUE(Eventually([&] {
-        const Screenshot shot = Shoot();
-        return std::count(shot.pixels.begin(), shot.pixels.end(), kGrey) > 100;
-      })) << "no title";
+      ASSERT_TRUE(Eventually([&] { return ShowsTitle(Shoot()); })) << "no title";
       break;
     case Standing::kDrawing:
       StartDrawing();
