@@ -57,14 +57,14 @@ function rate(first, second) {
   return (second.shown.figures - first.shown.figures) * 1000 / (second.shown.time - first.shown.time);
 }
 
-test('at speed=1751 the page shows the run\'s own figures at that rate, once a refresh, ' +
+test('at speed=700 the page shows the run\'s own figures at that rate, once a refresh, ' +
      'while its thread sleeps', async () => {
   const clock = '12:00:00.50';
   const { folder, remove } = scratch();
   try {
-    await withPage({ query: `clock=${clock}&speed=1751` }, async ({ page }) => {
+    await withPage({ query: `clock=${clock}&speed=700` }, async ({ page }) => {
       await untilWaiting(page, 'key or tick');
-      assert.equal(await page.title(), 'Quibel Tanvor \u2014 1751 figures/s');
+      assert.equal(await page.title(), 'Quibel Tanvor \u2014 700 figures/s');
       await page.keyboard.press('Space');
       await waitFor(page, () => window.Module.shown.screen === 'graphics');
       const start = await shown(page);
@@ -80,10 +80,11 @@ test('at speed=1751 the page shows the run\'s own figures at that rate, once a r
         await assertCanvasAtFigure(page, folder, clock, canvas, canvas.shown.figures);
       }
       // Wide bounds: they tell paced from unpaced (some two million a second here), not how
-      // well the machine keeps time.
+      // well the machine keeps time. The speed is one that the sanitized page still keeps up
+      // with on a slow two-core machine running the other tests beside it (1751 it did not).
       const drawnAtFirst = rate({ shown: { ...start, figures: 0 } }, first);
-      assert.ok(Math.abs(drawnAtFirst - 1751) < 1751 * 0.25, `${drawnAtFirst} figures/s at first`);
-      assert.ok(Math.abs(rate(first, second) - 1751) < 1751 * 0.25,
+      assert.ok(Math.abs(drawnAtFirst - 700) < 700 * 0.25, `${drawnAtFirst} figures/s at first`);
+      assert.ok(Math.abs(rate(first, second) - 700) < 700 * 0.25,
                 `${rate(first, second)} figures/s`);
       // Every figure changes the screen, and the page shows it once a refresh at the most (give
       // or take one at either end: a frame may be put on the page just before the refresh's
@@ -108,18 +109,18 @@ test('at speed=1751 the page shows the run\'s own figures at that rate, once a r
 
 test('Ctrl+F12 doubles the speed and Ctrl+F11 halves it, the title following, even while ' +
      'Pause halts, which they do not end', async () => {
-  await withPage({ query: 'speed=1000' }, async ({ page }) => {
+  await withPage({ query: 'speed=250' }, async ({ page }) => {
     await untilWaiting(page, 'key or tick');
     await page.keyboard.press('Space');
     await waitFor(page, () => window.Module.shown.screen === 'graphics');
     await page.keyboard.press('Control+F12');
-    await waitFor(page, () => document.title === 'Quibel Tanvor \u2014 2000 figures/s');
+    await waitFor(page, () => document.title === 'Quibel Tanvor \u2014 500 figures/s');
     // At the new speed for a second.
     const doubled = await shown(page);
     await waitFor(page, (at) => performance.now() >= at, doubled.time + 1000);
     const later = await shown(page);
     const rateDoubled = (later.figures - doubled.figures) * 1000 / (later.time - doubled.time);
-    assert.ok(Math.abs(rateDoubled - 2000) < 2000 * 0.25, `${rateDoubled} figures/s`);
+    assert.ok(Math.abs(rateDoubled - 500) < 500 * 0.25, `${rateDoubled} figures/s`);
 
     // Halted, the speed keys still act, and a key that reached the program would resume it.
     await page.keyboard.press('Pause');
@@ -128,7 +129,7 @@ test('Ctrl+F12 doubles the speed and Ctrl+F11 halves it, the title following, ev
     const given = await page.evaluate(() => window.Module.keyEvents);
     await page.keyboard.press('Control+F11');
     await page.keyboard.press('Control+F11');
-    await waitFor(page, () => document.title === 'Quibel Tanvor \u2014 500 figures/s');
+    await waitFor(page, () => document.title === 'Quibel Tanvor \u2014 125 figures/s');
     // Ctrl and F11 down and up, twice over, and all given to the program.
     await waitFor(page, (least) => window.Module.keyEvents >= least, given + 8);
     assert.equal((await shown(page)).waiting, 'key');
