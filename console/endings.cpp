@@ -1,11 +1,11 @@
+#include "console/endings.h"
+
 #include <cstdlib>
 
 #include "console/endings_internal.h"
-#include "console/keyboard.h"
 #include "console/keyboard_internal.h"
-#include "console/screen.h"
 #include "console/screen_internal.h"
-#include "console/session.h"
+#include "console/start_internal.h"
 #include "console/timer_internal.h"
 
 namespace console {
@@ -48,6 +48,8 @@ void detail::BreakEnding() {
   Print(kBreakMessage);
   ErrorEnding();
 }
+
+void detail::IllegalFunctionCall(std::string_view where) { FailWith(kIllegalFunctionCall, where); }
 
 void EndProgram() {
   detail::ReturnToTextScreen();

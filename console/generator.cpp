@@ -1,6 +1,6 @@
-#include <cstring>
+#include "console/generator.h"
 
-#include "console/keyboard.h"
+#include <cstring>
 
 namespace console {
 

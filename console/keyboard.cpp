@@ -3,14 +3,14 @@
 #include <array>
 #include <string>
 
+#include "console/endings.h"
 #include "console/endings_internal.h"
 #include "console/keyboard_internal.h"
 #include "console/pc_keys.h"
 #include "console/screen.h"
-#include "console/session.h"
 #include "console/speed_internal.h"
 #include "console/start.h"
-#include "console/timer_internal.h"
+#include "console/start_internal.h"
 
 namespace console {
 
@@ -46,35 +46,6 @@ void Enqueue(std::uint8_t character, std::uint8_t scan) {
   ++state.queue_length;
 }
 
-// Takes one event into the console's state. Returns true when a key went down.
-bool Receive(const InputEvent& event) {
-  switch (event.kind) {
-    case InputKind::kKeyDown:
-      if (detail::Types(event)) Enqueue(event.character, event.scan);
-      return true;
-    case InputKind::kKeyUp:
-      return false;
-    case InputKind::kCtrlBreak:
-      state.break_pending = true;
-      break;
-    case InputKind::kPause:
-      state.pause_pending = true;
-      break;
-    case InputKind::kQuit:
-      state.quit_pending = true;
-      break;
-    case InputKind::kHalveSpeed:
-      detail::HalveSpeed();
-      break;
-    case InputKind::kDoubleSpeed:
-      detail::DoubleSpeed();
-      break;
-  }
-  // Acted on at the next check between steps.
-  detail::service_due = true;
-  return true;
-}
-
 void HaltForPause() {
   state.pause_pending = false;
   session.host->Show(CurrentScreen());
@@ -93,6 +64,34 @@ void detail::ResetKeyboard() {
 void detail::DiscardQueuedKeys() {
   state.queue_first = 0;
   state.queue_length = 0;
+}
+
+bool detail::Receive(const InputEvent& event) {
+  switch (event.kind) {
+    case InputKind::kKeyDown:
+      if (Types(event)) Enqueue(event.character, event.scan);
+      return true;
+    case InputKind::kKeyUp:
+      return false;
+    case InputKind::kCtrlBreak:
+      state.break_pending = true;
+      break;
+    case InputKind::kPause:
+      state.pause_pending = true;
+      break;
+    case InputKind::kQuit:
+      state.quit_pending = true;
+      break;
+    case InputKind::kHalveSpeed:
+      HalveSpeed();
+      break;
+    case InputKind::kDoubleSpeed:
+      DoubleSpeed();
+      break;
+  }
+  // Acted on at the next check between steps.
+  service_due = true;
+  return true;
 }
 
 bool detail::Types(const InputEvent& event) {
@@ -120,7 +119,7 @@ bool detail::SleepUntil(std::uint64_t time) {
   for (;;) {
     if (session.host->Now() >= time) return true;
     if (service_due) return false;
-    if (session.host->WaitForInput(event, Deadline::At(time))) Receive(event);
+    if (session.host->WaitForInput(event, Deadline::At(time))) detail::Receive(event);
   }
 }
 
@@ -129,7 +128,7 @@ void detail::ServiceHost() {
   state.input_may_have_more = true;
   session.host->Show(CurrentScreen());
   InputEvent event;
-  while (session.host->WaitForInput(event, Deadline::Now())) Receive(event);
+  while (session.host->WaitForInput(event, Deadline::Now())) detail::Receive(event);
   while (state.quit_pending || state.break_pending || state.pause_pending) {
     if (state.quit_pending) EndProgram();
     if (state.break_pending) {
@@ -160,16 +159,6 @@ std::string PollKey() {
   --state.queue_length;
   if (key.character != 0) return std::string(1, static_cast<char>(key.character));
   return std::string{'\0', static_cast<char>(key.scan)};
-}
-
-void PauseSeconds(double seconds) {
-  const std::uint64_t until = detail::TicksFromNow(detail::TicksIn(seconds));
-  // What was drawn so far stays in view while the pause waits.
-  session.host->Show(CurrentScreen());
-  InputEvent event;
-  while (session.host->Now() < until) {
-    if (session.host->WaitForInput(event, Deadline::At(until)) && Receive(event)) return;
-  }
 }
 
 }  // namespace console

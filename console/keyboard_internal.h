@@ -23,6 +23,9 @@ inline void CountDrawing() {
 void ResetKeyboard();
 void DiscardQueuedKeys();
 
+// Takes one event into the console's state. Returns true when a key went down.
+bool Receive(const InputEvent& event);
+
 // Whether a key going down types something, so that it would be queued.
 bool Types(const InputEvent& event);
 

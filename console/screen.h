@@ -1,4 +1,5 @@
-// The screens: an 80 x 25 text screen and a 640 x 480, 16-colour graphics screen, held as memory.
+// The screens: an 80 x 25 text screen and a 640 x 480, 16-colour graphics screen, held as memory;
+// the modes, the text and printing. The figures are drawn by console/drawing.h.
 #pragma once
 
 #include <array>
@@ -73,24 +74,11 @@ struct Screen {
   }
 };
 
-// Watches the graphics drawing, for tools that list what is drawn. Not used by the program.
-class DrawObserver {
- public:
-  virtual ~DrawObserver() = default;
-  virtual void OnClear() = 0;
-  virtual void OnLine(int x1, int y1, int x2, int y2, int colour) = 0;
-  virtual void OnCircle(int cx, int cy, int radius, int colour) = 0;
-};
-
 void ClearScreen();
 void SetCursor(int row, int column);
 void PrintLine(std::string_view text);
 void EnterGraphicsScreen();
-void SetForegroundColour(int colour);
-void DrawLine(int x1, int y1, int x2, int y2);
-void DrawCircle(int cx, int cy, int radius, int colour);
 
 const Screen& CurrentScreen();
-void SetDrawObserver(DrawObserver* observer);
 
 }  // namespace console

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "console/keyboard_internal.h"
-#include "console/session.h"
 #include "console/speed_internal.h"
+#include "console/start_internal.h"
 #include "console/timer.h"
 
 namespace console {

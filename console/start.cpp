@@ -1,9 +1,11 @@
 #include "console/start.h"
 
+#include "console/drawing_internal.h"
+#include "console/generator.h"
 #include "console/keyboard_internal.h"
 #include "console/screen_internal.h"
-#include "console/session.h"
 #include "console/speed_internal.h"
+#include "console/start_internal.h"
 
 namespace console {
 
@@ -18,6 +20,7 @@ void StartConsole(Host& host) {
   session.abilities = host.Abilities();
   session.redirection = host.Redirection();
   detail::ResetScreen();
+  detail::ResetDrawing();
   detail::ResetKeyboard();
   detail::ResetSpeed();
   SetGeneratorState(kInitialRandomState);

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/keyboard.h"
-#include "console/session.h"
+#include "console/keyboard_internal.h"
+#include "console/screen.h"
+#include "console/start_internal.h"
 #include "console/timer_internal.h"
 
 namespace console {
+
+using detail::session;
 
 namespace {
 
@@ -23,8 +26,18 @@ std::uint64_t detail::TicksFromNow(std::uint32_t ticks) {
   return TimerTickStart(TimerTicksAt(session.host->Now()) + ticks);
 }
 
+void PauseSeconds(double seconds) {
+  const std::uint64_t until = detail::TicksFromNow(detail::TicksIn(seconds));
+  // What was drawn so far stays in view while the pause waits.
+  session.host->Show(CurrentScreen());
+  InputEvent event;
+  while (session.host->Now() < until) {
+    if (session.host->WaitForInput(event, Deadline::At(until)) && detail::Receive(event)) return;
+  }
+}
+
 float SecondsSinceMidnight() {
-  const TimeOfDay now = detail::session.host->LocalTime();
+  const TimeOfDay now = session.host->LocalTime();
   const int hundredths = ((now.hour * 60 + now.minute) * 60 + now.second) * 100 + now.hundredths;
   // Below 2^24, so exact as a float; the division then rounds once.
   return static_cast<float>(hundredths) / 100.0f;

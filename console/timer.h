@@ -1,5 +1,5 @@
 // The PC's system timer, counted from the host's clock: 1193182 / 65536 ticks a second, about
-// 18.2.
+// 18.2; the pause that waits on it, and the time of day.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +27,10 @@ constexpr std::uint64_t TimerTickStart(std::uint64_t tick) {
   return scaled / kTimerHertzNumerator * kNanosecondsPerSecond +
          (rest * kNanosecondsPerSecond + kTimerHertzNumerator - 1) / kTimerHertzNumerator;
 }
+
+// Waits `seconds`, timed in whole ticks, or until a key goes down.
+void PauseSeconds(double seconds);
+// The host's local time of day, in seconds to the hundredth.
+float SecondsSinceMidnight();
 
 }  // namespace console

@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "console/drawing.h"
+#include "console/endings.h"
+#include "console/generator.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/timer.h"
 
 namespace demo {
 

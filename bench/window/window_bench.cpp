@@ -27,8 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/keyboard.h"
-#include "console/screen.h"
+#include "console/drawing.h"
 #include "console/speed.h"
 #include "console/start.h"
 #include "demo/demo.h"

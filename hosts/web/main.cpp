@@ -9,8 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/keyboard.h"
-#include "console/screen.h"
+#include "console/drawing.h"
 #include "console/speed.h"
 #include "console/start.h"
 #include "demo/demo.h"

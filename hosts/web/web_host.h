@@ -19,6 +19,7 @@
 #include <deque>
 #include <optional>
 
+#include "console/drawing.h"
 #include "console/host.h"
 #include "console/screen.h"
 #include "hosts/picture/frame.h"

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "console/drawing.h"
+#include "console/endings.h"
+#include "console/generator.h"
 #include "console/pc_keys.h"
 #include "console/timer.h"
 #include "tests/support/console_fixture.h"

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/drawing.h"
 #include "tests/support/console_fixture.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/drawing.h"
 #include "console/keyboard.h"
 #include "console/pc_keys.h"
 #include "console/screen.h"

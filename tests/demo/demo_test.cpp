@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "console/drawing.h"
+#include "console/generator.h"
 #include "console/pc_keys.h"
 #include "console/speed.h"
 #include "console/timer.h"

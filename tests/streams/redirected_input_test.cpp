@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "console/drawing.h"
+#include "console/keyboard.h"
 #include "demo/demo.h"
 #include "hosts/common/standard_streams.h"
 #include "tests/support/console_fixture.h"

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/start.h"
 #include "hosts/memory/memory_host.h"

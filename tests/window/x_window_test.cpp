@@ -3,7 +3,7 @@
 // their names.
 #include <gtest/gtest.h>
 // clang-format off
-#include "console/keyboard.h"
+#include "console/drawing.h"
 #include "console/screen.h"
 #include "console/start.h"
 #include "demo/demo.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "console/screen.h"
+#include "console/drawing.h"
 
 namespace render {
 

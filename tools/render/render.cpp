@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/keyboard.h"
-#include "console/screen.h"
+#include "console/drawing.h"
 #include "console/start.h"
 #include "demo/demo.h"
 #include "hosts/memory/memory_host.h"

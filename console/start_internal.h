@@ -1,4 +1,5 @@
-// The console as a whole: the host it runs on and what that host offers. Private to the console.
+// The console as a whole, as StartConsole sets it up: the host it runs on and what that host
+// offers. Private to the console.
 #pragma once
 
 #include "console/host.h"

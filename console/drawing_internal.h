@@ -1,0 +1,13 @@
+// The drawing's side that the rest of the console uses. Private to the console.
+#pragma once
+
+namespace console::detail {
+
+// The start-up state: white foreground, no observer.
+void ResetDrawing();
+// Entering the graphics screen draws in white again.
+void ResetForeground();
+// The graphics screen was wiped: an observer is told.
+void TellCleared();
+
+}  // namespace console::detail
