@@ -7,7 +7,9 @@
 #include <span>
 
 #include "console/screen.h"
+#include "tools/render/animation.h"
 #include "tools/render/options.h"
+#include "tools/render/output_file.h"
 #include "tools/render/png_file.h"
 #include "tools/render/render.h"
 
@@ -45,7 +47,19 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  const render::RenderResult result = render::Render(options, options.list ? stdout : nullptr);
+  std::FILE* listing = options.list ? stdout : nullptr;
+  if (options.animation) {
+    const render::AnimationTiming timing{options.speed, options.fps, options.seconds};
+    render::RenderResult result;
+    const std::string problem = render::WriteOutputFile(*options.out, [&](std::FILE* file) {
+      return render::RenderAnimation(options, timing, listing, file, result);
+    });
+    if (!result.listing_failure.empty()) {
+      return Complain("cannot write the listing to standard output: " + result.listing_failure);
+    }
+    return problem.empty() ? 0 : Complain(problem);
+  }
+  const render::RenderResult result = render::Render(options, listing);
   if (!result.listing_failure.empty()) {
     return Complain("cannot write the listing to standard output: " + result.listing_failure);
   }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "console/speed.h"
 #include "hosts/common/clock_reading.h"
 
 namespace render {
@@ -23,12 +24,29 @@ std::optional<std::uint64_t> ParseCount(std::string_view text) {
   return value;
 }
 
+// A whole number from `least` to `most`, or nothing.
+std::optional<std::uint32_t> ParseWithin(std::string_view text, std::uint32_t least,
+                                         std::uint32_t most) {
+  const auto value = ParseCount(text);
+  if (!value || *value < least || *value > most) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
+}
+
+bool EndsWithGif(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string ending(name.substr(name.size() - 4));
+  for (char& letter : ending)
+    letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  return ending == ".gif";
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(std::span<const char* const> arguments) {
   ParsedOptions parsed;
   Options& options = parsed.options;
   bool have_clock = false;
+  bool paced = false;
   auto fail = [&parsed](std::string error) {
     parsed.error = std::move(error);
     return parsed;
@@ -43,7 +61,8 @@ ParsedOptions ParseOptions(std::span<const char* const> arguments) {
       options.list = true;
       continue;
     }
-    if (name != "--clock" && name != "--figures" && name != "--keys" && name != "--out") {
+    if (name != "--clock" && name != "--figures" && name != "--keys" && name != "--out" &&
+        name != "--speed" && name != "--fps" && name != "--seconds") {
       return fail("unknown option '" + std::string(name) + "'");
     }
     if (i + 1 == arguments.size()) return fail("option '" + std::string(name) + "' needs a value");
@@ -62,12 +81,44 @@ ParsedOptions ParseOptions(std::span<const char* const> arguments) {
       options.figures = *count;
     } else if (name == "--keys") {
       options.keys = value;
+    } else if (name == "--speed") {
+      const auto speed = ParseWithin(value, console::kSlowestSpeed, console::kFastestSpeed);
+      if (!speed) {
+        return fail("--speed wants a whole number of figures a second from 1 to " +
+                    std::to_string(console::kFastestSpeed) + ", not '" + std::string(value) + "'");
+      }
+      options.speed = *speed;
+      paced = true;
+    } else if (name == "--fps") {
+      const auto fps = ParseWithin(value, 1, kMostFramesPerSecond);
+      if (!fps) {
+        return fail("--fps wants a whole number of frames a second from 1 to " +
+                    std::to_string(kMostFramesPerSecond) + ", not '" + std::string(value) + "'");
+      }
+      options.fps = *fps;
+      paced = true;
+    } else if (name == "--seconds") {
+      const auto seconds = ParseWithin(value, 1, kLongestAnimation);
+      if (!seconds) {
+        return fail("--seconds wants a whole number of seconds from 1 to " +
+                    std::to_string(kLongestAnimation) + ", not '" + std::string(value) + "'");
+      }
+      options.seconds = *seconds;
     } else {
       if (value.empty()) return fail("--out wants a file name");
       options.out = std::string(value);
     }
   }
   if (!have_clock) return fail("--clock HH:MM:SS.CC is required");
+  options.animation = options.out && EndsWithGif(*options.out);
+  if (options.animation) {
+    if (options.figures != 0) return fail("an animation's length is --seconds S, not --figures");
+    if (options.seconds == 0) return fail("an animation (--out FILE.gif) needs --seconds S");
+    return parsed;
+  }
+  if (paced || options.seconds != 0) {
+    return fail("--speed, --fps and --seconds are for an animation: --out FILE.gif");
+  }
   if (options.figures == 0) return fail("--figures N is required");
   return parsed;
 }

@@ -25,28 +25,34 @@ void List(std::FILE* listing, const std::string& line) {
   }
 }
 
-// Lists each batch start and figure as it is drawn.
-class FigureLister : public FigureRecorder {
+// Lists each batch start and figure as it is drawn, when there is a listing, and tells the
+// watcher, when there is one.
+class RunRecorder : public FigureRecorder {
  public:
-  FigureLister(std::uint64_t last, std::FILE* listing) : FigureRecorder(last), listing_(listing) {}
+  RunRecorder(std::uint64_t last, std::FILE* listing, RunWatcher* watcher)
+      : FigureRecorder(last), listing_(listing), watcher_(watcher) {}
 
  private:
-  void BatchStarted() override { List(listing_, "clear"); }
-  void FigureDrawn(const Figure& figure) override { List(listing_, Describe(figure)); }
+  void BatchStarted() override {
+    if (listing_ != nullptr) List(listing_, "clear");
+  }
+  void FigureDrawn(const Figure& figure) override {
+    if (listing_ != nullptr) List(listing_, Describe(figure));
+    if (watcher_ != nullptr) watcher_->Drawn(figures());
+  }
 
   std::FILE* listing_;
+  RunWatcher* watcher_;
 };
 
 }  // namespace
 
-RenderResult Render(const Options& options, std::FILE* listing) {
+RenderResult Render(const Options& options, std::FILE* listing, RunWatcher* watcher) {
   hosts::MemoryHost host;
   host.SetTimeOfDay(options.clock);
   console::StartConsole(host);
   for (const char key : options.keys) console::QueueKey(static_cast<std::uint8_t>(key), 0);
-  FigureRecorder counter(options.figures);
-  FigureLister lister(options.figures, listing);
-  FigureRecorder& recorder = listing != nullptr ? lister : counter;
+  RunRecorder recorder(options.figures, listing, watcher);
   console::SetDrawObserver(&recorder);
   RenderResult result;
   try {
