@@ -1,6 +1,7 @@
 #!/bin/sh
-# Draws the README's pictures with the project's own programs: the graphics screen and a batch
-# piling up (four pictures side by side, joined by ImageMagick's convert) by the render tool, the
+# Draws the README's pictures with the project's own programs: the graphics screen, a batch piling
+# up as an animation and as four pictures side by side (joined by ImageMagick's convert), all by
+# the render tool, the
 # title as the window shows it on a 640 x 480 screen of its own (Xvfb, captured with ImageMagick's
 # import), and the page as the tests' browser shows it.
 # Usage: sh docs/make_pictures.sh [BUILD_FOLDER]
@@ -14,6 +15,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_BENCHMARKS=OFF
 cmake --build "$build" --parallel "$(nproc)" --target quibel-tanvor quibel-tanvor-render \
   qt_browser_driver
 "$build/tools/render/quibel-tanvor-render" --clock 12:00:00.50 --figures 300 --out docs/graphics.png
+# One batch piling up over three seconds, as --speed 584 shows it, and the wipe as it loops.
+"$build/tools/render/quibel-tanvor-render" --clock 12:00:00.50 --speed 584 --fps 20 --seconds 3 \
+  --out docs/batch.gif
 QT_SITE="$build/site" QT_NODE_MODULES="$build/tests/web" node tests/web/screenshot.mjs docs/page.png
 
 work="$(mktemp -d)"
