@@ -12,6 +12,7 @@
 #include "console/pc_keys.h"
 #include "console/timer.h"
 #include "tests/support/console_fixture.h"
+#include "tests/support/reference.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ TEST_F(ConsoleTest, TheGeneratorStepsItsStateAndNeverReachesOne) {
   EXPECT_EQ(GeneratorState(), 12820163u);
   // The state before the largest result is the one that steps to 2^24 - 1.
   std::uint32_t before = 0;
-  while (((before * 16598013u + 12820163u) & 0xFFFFFF) != 0xFFFFFF) ++before;
+  while (testing_support::ReferenceGenerator::Step(before) != 0xFFFFFF) ++before;
   SetGeneratorState(before);
   const float largest = NextRandom();
   EXPECT_LT(largest, 1.0f);

@@ -13,6 +13,7 @@
 
 #include "console/drawing.h"
 #include "tests/support/console_fixture.h"
+#include "tests/support/reference.h"
 
 namespace {
 
@@ -159,53 +160,6 @@ TEST_F(GraphicsTest, CirclesReachingTheLastColumnOrRowStayOnTheScreen) {
   }
 }
 
-// The graphics screen as the plainest drawing gives it: every pixel tested against the edges.
-class PlainDrawing {
- public:
-  PlainDrawing() : pixels_(kGraphicsWidth * kGraphicsHeight, 0) {}
-
-  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
-
-  void Circle(int cx, int cy, int radius, std::uint8_t colour) {
-    int x = 0, y = radius, d = 1 - radius;
-    for (;;) {
-      for (const auto& [px, py] : {std::pair{cx + x, cy + y},
-                                   {cx - x, cy + y},
-                                   {cx + x, cy - y},
-                                   {cx - x, cy - y},
-                                   {cx + y, cy + x},
-                                   {cx - y, cy + x},
-                                   {cx + y, cy - x},
-                                   {cx - y, cy - x}}) {
-        Plot(px, py, colour);
-      }
-      if (x >= y) return;
-      if (d >= 0) {
-        d += 2 - 2 * y;
-        --y;
-      }
-      d += 2 * x + 3;
-      ++x;
-    }
-  }
-
-  // Level or upright lines only: every pixel from one end to the other.
-  void Line(int x1, int y1, int x2, int y2, std::uint8_t colour) {
-    for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) {
-      for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y) Plot(x, y, colour);
-    }
-  }
-
- private:
-  void Plot(int x, int y, std::uint8_t colour) {
-    if (x >= 0 && x < kGraphicsWidth && y >= 0 && y < kGraphicsHeight) {
-      pixels_[y * kGraphicsWidth + x] = colour;
-    }
-  }
-
-  std::vector<std::uint8_t> pixels_;
-};
-
 // Draws each figure on the screen and in a plain drawing, compares the two pixel for pixel,
 // checks the text grids on both sides of the pixels in memory are untouched, and draws the
 // figure again in black on both to start the next one from a black screen.
@@ -227,7 +181,7 @@ class DrawingComparison {
     draw_both(0);
   }
 
-  PlainDrawing& plain() { return plain_; }
+  testing_support::ReferenceCanvas& plain() { return plain_; }
 
  private:
   static constexpr std::uint8_t kColour = 13;
@@ -244,7 +198,7 @@ class DrawingComparison {
   }
 
   const Screen& screen_;
-  PlainDrawing plain_;
+  testing_support::ReferenceCanvas plain_;
   const decltype(Screen::text) text_;
   const decltype(Screen::graphics_text) graphics_text_;
 };

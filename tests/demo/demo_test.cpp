@@ -16,6 +16,7 @@
 #include "console/speed.h"
 #include "console/timer.h"
 #include "tests/support/console_fixture.h"
+#include "tests/support/reference.h"
 #include "tools/render/figure_recorder.h"
 
 namespace {
@@ -140,7 +141,8 @@ TEST_F(DemoTest, RandomWholeIsTheProductRoundedDownPlusOneFromEveryState) {
       {-3, 1u << 16},
   };
   // The generator, stepped alongside the console's; its 2^24 steps pass every state once.
-  auto next = [](std::uint32_t state) { return (state * 16598013u + 12820163u) & 0xFFFFFFu; };
+  using testing_support::ReferenceGenerator;
+  constexpr auto next = ReferenceGenerator::Step;
   std::vector<bool> seen(kEveryState);
   std::uint32_t state = kInitialRandomState;
   for (std::uint32_t step = 0; step < kEveryState; ++step) seen[state = next(state)] = true;
@@ -152,9 +154,8 @@ TEST_F(DemoTest, RandomWholeIsTheProductRoundedDownPlusOneFromEveryState) {
     std::string first_wrong;
     for (std::uint32_t draw = 0; draw < bound.draws; ++draw) {
       state = next(state);
-      const float u = static_cast<float>(state) / 16777216.0f;
-      const float expected =
-          static_cast<float>(std::floor(static_cast<double>(u) * static_cast<double>(bound.n)) + 1);
+      const auto expected =
+          static_cast<float>(ReferenceGenerator::Whole(ReferenceGenerator::Unit(state), bound.n));
       const float drawn = demo::RandomWhole(bound.n);
       if (drawn != expected && wrong++ == 0) {
         first_wrong = "state " + std::to_string(state) + ": " + std::to_string(drawn) +
@@ -163,7 +164,7 @@ TEST_F(DemoTest, RandomWholeIsTheProductRoundedDownPlusOneFromEveryState) {
     }
     EXPECT_EQ(wrong, 0u) << "n = " << bound.n << ", first at " << first_wrong;
     // Both generators are still in step.
-    EXPECT_EQ(NextRandom(), static_cast<float>(next(state)) / 16777216.0f) << "n = " << bound.n;
+    EXPECT_EQ(NextRandom(), ReferenceGenerator::Unit(next(state))) << "n = " << bound.n;
   }
 }
 

@@ -8,23 +8,6 @@
 
 namespace install_testing {
 
-namespace {
-constexpr const char* kTimeLimitSeconds = "240";
-}
-
-testing_support::ChildResult RunCommand(const std::vector<std::string>& command,
-                                        const std::vector<std::string>* environment,
-                                        const std::string& input) {
-  std::vector<std::string> argv = {"/usr/bin/env"};
-  if (environment != nullptr) {
-    argv.push_back("-i");
-    argv.insert(argv.end(), environment->begin(), environment->end());
-  }
-  argv.insert(argv.end(), {"/usr/bin/timeout", kTimeLimitSeconds});
-  argv.insert(argv.end(), command.begin(), command.end());
-  return testing_support::RunChild(argv, input);
-}
-
 TemporaryFolder::TemporaryFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quibel-tanvor-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);

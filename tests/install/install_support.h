@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/key_names.h"
 
 namespace install_testing {
 
-// Runs `command` (looked up on PATH) with a generous time limit, so that a hang fails the test
-// instead of stalling it. `environment` replaces the whole environment when given.
-testing_support::ChildResult RunCommand(const std::vector<std::string>& command,
-                                        const std::vector<std::string>* environment = nullptr,
-                                        const std::string& input = "");
+using testing_support::RunCommand;
 
 // A fresh folder, removed with everything in it at the end of the scope.
 class TemporaryFolder {
@@ -44,8 +41,6 @@ std::vector<std::filesystem::path> LicenceFiles();
 // Every file that installing puts in place, relative to the prefix (folders left out).
 std::set<std::string> InstalledFiles();
 
-// The keys that the help text and the manual page explain.
-inline const std::vector<std::string> kKeyNames = {"Escape",    "Ctrl+Break", "Pause",
-                                                   "Alt+Enter", "Ctrl+F11",   "Ctrl+F12"};
+using testing_support::kKeyNames;
 
 }  // namespace install_testing

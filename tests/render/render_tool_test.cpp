@@ -360,8 +360,10 @@ TEST(RenderToolTest, AListingThatCannotBeWrittenEndsTheRunAtOnce) {
       output = ends[1];
     }
     const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t pid = testing_support::StartChildOn(RenderCommand(kEndlessListing), input, output,
-                                                    error, {test.default_sigpipe});
+    testing_support::ChildStart start;
+    start.default_sigpipe = test.default_sigpipe;
+    const pid_t pid =
+        testing_support::StartChildOn(RenderCommand(kEndlessListing), input, output, error, start);
     close(input);
     close(error);
     if (output >= 0) close(output);

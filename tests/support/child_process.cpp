@@ -1,15 +1,22 @@
 #include "tests/support/child_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/eventually.h"
 
 extern char** environ;
 
@@ -17,38 +24,79 @@ namespace testing_support {
 
 namespace {
 
+// Tells the parent why the child could not start, then ends it.
+[[noreturn]] void FailInChild(int report) {
+  const int error = errno;
+  if (write(report, &error, sizeof error) < 0) _exit(126);
+  _exit(127);
+}
+
 // Starts `argv` with its standard streams on `input`, `output` and `error` (-1: closed),
-// closing `others` in the child.
+// closing `others` in the child. Everything the child needs is made before the fork: after it,
+// the child makes only calls that are safe in a copy of a process with threads.
 pid_t Spawn(const std::vector<std::string>& argv, int input, int output, int error,
-            std::initializer_list<int> others = {}, ChildStart start = {}) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const int streams[] = {input, output, error};
-  for (int fd = 0; fd < 3; ++fd) {
-    if (streams[fd] < 0) {
-      posix_spawn_file_actions_addclose(&actions, fd);
-    } else {
-      posix_spawn_file_actions_adddup2(&actions, streams[fd], fd);
+            std::initializer_list<int> others, const ChildStart& start) {
+  std::vector<std::string> environment(start.environment);
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  std::vector<char*> args, envs;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& entry : environment) envs.push_back(const_cast<char*>(entry.c_str()));
+  args.push_back(nullptr);
+  envs.push_back(nullptr);
+
+  int master = -1;
+  std::array<char, 128> terminal_name{};
+  if (start.terminal == Terminal::kOwn) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, terminal_name.data(), terminal_name.size()) != 0) {
+      if (master >= 0) close(master);
+      throw std::runtime_error("no pseudo-terminal for " + argv[0]);
     }
   }
-  for (const int fd : others) posix_spawn_file_actions_addclose(&actions, fd);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  if (start.default_sigpipe) {
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    if (master >= 0) close(master);
+    throw std::runtime_error("pipe");
   }
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (start.default_sigpipe) {
+      struct sigaction default_action {};
+      default_action.sa_handler = SIG_DFL;
+      sigaction(SIGPIPE, &default_action, nullptr);
+    }
+    if (start.terminal != Terminal::kInherited && setsid() < 0) FailInChild(report[1]);
+    // A new session's first terminal opened becomes its controlling one. The child keeps the
+    // master side open too, so that the terminal is not hung up when this process lets it go.
+    if (start.terminal == Terminal::kOwn &&
+        (open(terminal_name.data(), O_RDWR) < 0 || dup(master) < 0)) {
+      FailInChild(report[1]);
+    }
+    const int streams[] = {input, output, error};
+    for (int fd = 0; fd < 3; ++fd) {
+      if (streams[fd] < 0) {
+        close(fd);
+      } else if (streams[fd] != fd && dup2(streams[fd], fd) < 0) {
+        FailInChild(report[1]);
+      }
+    }
+    for (const int fd : others) close(fd);
+    execvpe(args[0], args.data(), envs.data());
+    FailInChild(report[1]);
+  }
+  close(report[1]);
+  if (master >= 0) close(master);
+  int child_error = 0;
+  const bool failed = pid < 0 || read(report[0], &child_error, sizeof child_error) > 0;
+  close(report[0]);
+  if (failed) {
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(child_error));
+  }
   return pid;
 }
 
@@ -63,42 +111,48 @@ void WaitFor(pid_t pid, ChildResult& result) {
   Note(status, result);
 }
 
+// A command's time limit: long enough for a package build on a slow machine.
+constexpr const char* kTimeLimitSeconds = "240";
+
 }  // namespace
 
 pid_t StartChildOn(const std::vector<std::string>& argv, int input, int output, int error,
-                   ChildStart start) {
+                   const ChildStart& start) {
   return Spawn(argv, input, output, error, {}, start);
 }
 
-std::optional<ChildResult> AwaitChild(pid_t pid, std::chrono::milliseconds patience) {
-  const auto give_up = std::chrono::steady_clock::now() + patience;
+std::optional<ChildResult> AwaitChild(pid_t pid, std::chrono::milliseconds patience,
+                                      Overdue overdue) {
   int status = 0;
-  for (;;) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      ChildResult result;
-      Note(status, result);
-      return result;
-    }
-    if (std::chrono::steady_clock::now() >= give_up) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  std::optional<ChildResult> result;
+  Eventually(
+      [&] {
+        if (waitpid(pid, &status, WNOHANG) != pid) return false;
+        Note(status, result.emplace());
+        return true;
+      },
+      patience, std::chrono::milliseconds(10));
+  if (result) return result;
+  if (overdue == Overdue::kLeaveRunning) return std::nullopt;
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
   return std::nullopt;
 }
 
-ChildResult RunChildOn(const std::vector<std::string>& argv, int input, int output, int error) {
+ChildResult RunChildOn(const std::vector<std::string>& argv, int input, int output, int error,
+                       const ChildStart& start) {
   ChildResult result;
-  WaitFor(Spawn(argv, input, output, error), result);
+  WaitFor(Spawn(argv, input, output, error, {}, start), result);
   return result;
 }
 
-ChildResult RunChild(const std::vector<std::string>& argv, const std::string& input) {
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& input,
+                     const ChildStart& start) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   pid_t pid = -1;
   try {
-    pid = Spawn(argv, in[0], out[1], err[1], {in[0], in[1], out[0], out[1], err[0], err[1]});
+    pid = Spawn(argv, in[0], out[1], err[1], {in[0], in[1], out[0], out[1], err[0], err[1]}, start);
   } catch (...) {
     for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     throw;
@@ -146,6 +200,39 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
   if (input_open) close(in[1]);
   WaitFor(pid, result);
   return result;
+}
+
+ChildResult RunCommand(const std::vector<std::string>& command,
+                       const std::vector<std::string>* environment, const std::string& input) {
+  std::vector<std::string> argv = {"/usr/bin/env"};
+  if (environment != nullptr) {
+    argv.push_back("-i");
+    argv.insert(argv.end(), environment->begin(), environment->end());
+  }
+  argv.insert(argv.end(), {"/usr/bin/timeout", kTimeLimitSeconds});
+  argv.insert(argv.end(), command.begin(), command.end());
+  return RunChild(argv, input);
+}
+
+bool AwaitLine(int fd, const std::string& line, std::chrono::milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  std::string text;
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd ready{fd, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 1))) != 1) continue;
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return false;
+    if (c != '\n') {
+      text += c;
+    } else if (text == line) {
+      return true;
+    } else {
+      text.clear();
+    }
+  }
+  return false;
 }
 
 }  // namespace testing_support

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 using testing_support::RunChild;
 
 constexpr const char* kTmux = "/usr/bin/tmux";
-constexpr auto kPatience = std::chrono::seconds(20);
+constexpr std::chrono::milliseconds kPatience{20000};
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -101,12 +102,7 @@ class Session {
   }
 
   bool WaitFor(const std::function<bool()>& condition) {
-    const auto give_up = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < give_up) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return testing_support::Eventually(condition, kPatience, std::chrono::milliseconds(50));
   }
   bool WaitForText(const std::string& text) {
     return WaitFor([&] { return Screen().find(text) != std::string::npos; });

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/install/install_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/key_names.h"
 
 namespace {
 
 using hosts::CommandLineRequest;
-using install_testing::RunCommand;
+using testing_support::RunCommand;
 
 struct CommandLineCase {
   std::vector<const char*> arguments;  // after the program name
@@ -102,7 +103,7 @@ TEST(CommandLine, HelpPrintsUsageAndKeysWithoutADisplay) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out.rfind("Usage: quibel-tanvor [OPTION]\n", 0), 0u) << result.out;
-    for (const std::string& key : install_testing::kKeyNames) {
+    for (const std::string& key : testing_support::kKeyNames) {
       EXPECT_NE(result.out.find(key), std::string::npos) << key;
     }
     EXPECT_NE(result.out.find("--version"), std::string::npos);
