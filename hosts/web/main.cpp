@@ -17,7 +17,8 @@
 #include "hosts/common/clock_reading.h"
 #include "hosts/web/web_host.h"
 
-extern "C" void qt_web_fail(const char* message);
+// A bad URL parameter: `parameter` names it ("clock"), `message` says what is wrong.
+extern "C" void qt_web_fail(const char* parameter, const char* message);
 
 namespace {
 
@@ -64,13 +65,14 @@ int main(int argc, char** argv) {
       clock = hosts::ParseClockReading(value);
       if (!clock) {
         qt_web_fail(
+            "clock",
             ("clock= wants a time of day HH:MM:SS.CC, not '" + std::string(value) + "'").c_str());
         return 0;
       }
     } else if (name == "--speed") {
       const std::optional<std::uint32_t> parsed = hosts::ParseSpeed(value);
       if (!parsed) {
-        qt_web_fail(hosts::SpeedMistake("speed=", value).c_str());
+        qt_web_fail("speed", hosts::SpeedMistake("speed=", value).c_str());
         return 0;
       }
       speed = *parsed;

@@ -3,7 +3,7 @@
 // The console's screen goes onto a hidden canvas one pixel a pixel, and from there onto the page's
 // canvas enlarged by whole factors without smoothing. The browser then smooths the page's canvas
 // to the picture's size as it puts it on the screen, off the program's thread, with the page's
-// black around it.
+// black around it. The picture fills the canvas's parent element, which the page lays out.
 
 mergeInto(LibraryManager.library, {
   $qtPage: {
@@ -54,7 +54,13 @@ mergeInto(LibraryManager.library, {
     qtListen(window, 'keydown', onKey(1));
     qtListen(window, 'keyup', onKey(0));
     qtListen(window, 'resize', function() { _qt_web_redraw(); });
-    qtListen(window, 'dblclick', qtToggleFullScreen);
+    // A double-click on the picture or around it; a double tap is two taps, each a key.
+    var stage = page.canvas.parentElement;
+    var lastPointer = '';
+    qtListen(stage, 'pointerdown', function(event) { lastPointer = event.pointerType; });
+    qtListen(stage, 'dblclick', function() {
+      if (lastPointer !== 'touch') qtToggleFullScreen();
+    });
   },
 
   qt_web_put__deps: ['$qtPage'],
@@ -68,11 +74,13 @@ mergeInto(LibraryManager.library, {
     source.getContext('2d').putImageData(new ImageData(bytes, width, height), 0, 0);
   },
 
-  // The page's size in the screen's pixels.
+  // The size of the picture's place on the page, in the screen's pixels.
+  qt_web_output_size__deps: ['$qtPage'],
   qt_web_output_size: function(widthOut, heightOut) {
     var ratio = window.devicePixelRatio || 1;
-    HEAP32[widthOut >> 2] = Math.round(document.documentElement.clientWidth * ratio);
-    HEAP32[heightOut >> 2] = Math.round(document.documentElement.clientHeight * ratio);
+    var place = qtPage.canvas.parentElement.getBoundingClientRect();
+    HEAP32[widthOut >> 2] = Math.round(place.width * ratio);
+    HEAP32[heightOut >> 2] = Math.round(place.height * ratio);
   },
 
   qt_web_draw__deps: ['$qtPage'],
@@ -151,12 +159,18 @@ mergeInto(LibraryManager.library, {
   },
 
   // What the page shows, for whoever reads it (the tests and the benchmark).
+  // The page hears of each change of screen (onScreen) and of title (onTitle).
   qt_web_report: function(frames, figures, graphics) {
-    Module['shown'] = {frames: frames, figures: figures, screen: graphics ? 'graphics' : 'text',
-                       time: performance.now()};
+    var screen = graphics ? 'graphics' : 'text';
+    var changed = !Module['shown'] || Module['shown'].screen !== screen;
+    Module['shown'] = {frames: frames, figures: figures, screen: screen, time: performance.now()};
+    if (changed && Module['onScreen']) Module['onScreen'](screen);
   },
 
-  qt_web_title: function(title) { document.title = UTF8ToString(title); },
+  qt_web_title: function(title) {
+    document.title = UTF8ToString(title);
+    if (Module['onTitle']) Module['onTitle'](document.title);
+  },
 
   qt_web_end__deps: ['$qtPage'],
   qt_web_end: function(status) {
@@ -170,9 +184,10 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function() {});
   },
 
-  qt_web_fail: function(message) {
+  // A bad URL parameter, by its name ("clock"), and what is wrong with it.
+  qt_web_fail: function(parameter, message) {
     var text = UTF8ToString(message);
-    if (Module['onFailure']) Module['onFailure'](text);
+    if (Module['onFailure']) Module['onFailure'](text, UTF8ToString(parameter));
     else err(text);
   },
 });

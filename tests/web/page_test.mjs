@@ -24,6 +24,69 @@ test('a clock= that is no time of day is said on the page, and nothing runs', as
   }
 });
 
+// A bad value as it stands, markup and all, with what is allowed, and a way to the page without
+// it that keeps the other parameter.
+for (const [query, parameter, allowed, rest] of [
+  ['clock=<b>12</b>:00&speed=1751', 'clock', 'a time of day HH:MM:SS.CC', '?speed=1751'],
+  ['speed=<img src=x onerror="window.injected=1">', 'speed', 'a whole number of figures', ''],
+]) {
+  test(`a bad ${parameter}= is said in the middle of the page, as it was given`, async () => {
+    const server = await serve();
+    const browser = await launch({ width: 1366, height: 768 });
+    const { page } = browser;
+    try {
+      await page.goto(`${server.url}?${query}`);
+      const notice = page.locator('#notice .message');
+      await notice.waitFor({ state: 'visible' });
+      const value = new URLSearchParams(query).get(parameter);
+      const text = await page.locator('#notice-text').textContent();
+      assert.ok(text.startsWith(`${parameter}= wants ${allowed}`), text);
+      assert.ok(text.endsWith(`, not '${value}'`), text);
+      assert.equal(await notice.locator('b, img').count(), 0, 'the value was read as markup');
+      assert.equal(await page.evaluate(() => window.injected), undefined);
+      const box = await notice.boundingBox();
+      assert.ok(Math.abs(box.x + box.width / 2 - 1366 / 2) < 2 &&
+                Math.abs(box.y + box.height / 2 - 768 / 2) < 2, `the notice is at ${box.x},${box.y}`);
+      assert.equal(await page.locator('#controls').isVisible(), false);
+      const without = page.locator('#without');
+      assert.equal(await without.textContent(), `Open the page without ${parameter}=`);
+      await without.click();
+      await waitFor(page, () => window.Module?.shown?.frames > 0);
+      assert.equal(new URL(page.url()).search, rest);
+      assert.equal(await page.locator('#notice').isVisible(), false);
+      assert.deepEqual(browser.messages, []);
+    } finally {
+      await browser.close();
+      await server.close();
+    }
+  });
+}
+
+test('on a desktop the line shows with the title, goes while drawing with the pointer, and ' +
+     'comes back when the pointer moves', async () => {
+  await withPage({ width: 1366, height: 768 }, async ({ page }) => {
+    await untilWaiting(page, 'key or tick');
+    const about = page.locator('#about');
+    assert.equal(await about.isVisible(), true);
+    assert.match(await about.innerText(),
+                 /^Quibel Tanvor \u2014 full speed\nA 1995 PC demo, ported\. Any key starts, Escape ends, Pause halts, Ctrl\+F11\/F12 set the speed\.$/);
+    const cursor = () => page.locator('#screen').evaluate((screen) => getComputedStyle(screen).cursor);
+    await page.keyboard.press('Space');
+    await untilFigures(page, 1000);
+    await about.waitFor({ state: 'hidden' });
+    assert.equal(await page.locator('#controls').isVisible(), false);
+    assert.equal(await cursor(), 'none');
+    await page.mouse.move(600, 300);
+    await about.waitFor({ state: 'visible' });
+    assert.equal(await page.locator('#controls').isVisible(), true);
+    assert.equal(await cursor(), 'auto');
+    // Left still, over the picture, they go again.
+    await about.waitFor({ state: 'hidden' });
+    assert.equal(await cursor(), 'none');
+    assert.equal((await shown(page)).ended, null);
+  });
+});
+
 test('Alt+Enter and a double-click toggle full screen; the keys stay the program\'s', async () => {
   await withPage({}, async ({ page }) => {
     await untilWaiting(page, 'key or tick');
@@ -76,7 +139,9 @@ for (const [size, expected] of [
         }
       }
       assert.equal(uneven, null, 'uneven block');
-      // The bars are the page's black; the picture fills its place.
+      // The bars are the page's black; the picture fills its place, once the line and the
+      // controls have gone.
+      await page.locator('#panel').waitFor({ state: 'hidden' });
       const screen = await screenPixels(page);
       let lit = null;
       for (let y = 0; y < height && !lit; ++y) {

@@ -43,3 +43,36 @@ test('the page uses next to no processor while the title and Pause wait', async 
     assert.ok(paused < 0.05, `Pause used ${paused}`);
   });
 });
+
+// A hidden tab gets no animation frames. Headless Chromium gives none to a minimized window
+// either (though its page still says it is visible), which stands in for the hidden tab here.
+test('without animation frames the drawing stops; back, it goes on at its pace, nothing made up',
+     async () => {
+  const speed = 1000;
+  await withPage({ query: `speed=${speed}` }, async ({ page }) => {
+    await untilWaiting(page, 'key or tick');
+    await page.keyboard.press('Space');
+    await untilFigures(page, 200);
+    const session = await page.context().newCDPSession(page);
+    const { windowId } = await session.send('Browser.getWindowForTarget');
+    const windowState = (state) =>
+      session.send('Browser.setWindowBounds', { windowId, bounds: { windowState: state } });
+    await windowState('minimized');
+    const away = await shown(page);
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    const stayed = await shown(page);
+    // What was due before the next frame is drawn, then nothing.
+    assert.ok(stayed.figures - away.figures < speed / 4,
+              `drew ${stayed.figures - away.figures} figures away`);
+    await windowState('normal');
+    await untilFigures(page, stayed.figures + 1);
+    const back = await shown(page);
+    await untilFigures(page, back.figures + speed / 2);
+    const later = await shown(page);
+    // Two seconds away at this pace would be 2000 figures to make up.
+    const expected = (later.time - back.time) / 1000 * speed;
+    assert.ok(later.figures - back.figures < expected + speed / 10,
+              `${later.figures - back.figures} figures in ${later.time - back.time} ms`);
+    await session.detach();
+  });
+});

@@ -52,8 +52,9 @@ export async function serve(root = site) {
 
 // Debian's Chromium, headless, in a profile of its own that goes when it closes, with a home of
 // its own there too (for its crash reports and settings cache). Its sandbox cannot run as root,
-// and only then is it turned off.
-export async function launch({ width = 640, height = 480 } = {}) {
+// and only then is it turned off. A `phone` is a mobile browser with a touch screen, `scale`
+// screen pixels to a CSS pixel.
+export async function launch({ width = 640, height = 480, scale = 1, phone = false } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'qt-chromium-'));
   const profile = join(folder, 'profile');
   const home = join(folder, 'home');
@@ -68,7 +69,9 @@ export async function launch({ width = 640, height = 480 } = {}) {
     headless: true,
     chromiumSandbox: process.getuid() !== 0,
     viewport: { width, height },
-    deviceScaleFactor: 1,
+    deviceScaleFactor: scale,
+    isMobile: phone,
+    hasTouch: phone,
     args: [
       '--disable-gpu',
       '--no-first-run',
@@ -109,9 +112,9 @@ export function shown(page) {
 
 // Serves the page, opens it in a fresh browser with `query`, runs `body` with both, and checks
 // that nothing was written to the browser's console meanwhile.
-export async function withPage({ query = '', width = 640, height = 480 } = {}, body) {
+export async function withPage({ query = '', ...device } = {}, body) {
   const server = await serve();
-  const browser = await launch({ width, height });
+  const browser = await launch(device);
   try {
     await open(browser.page, server, query);
     await body({ page: browser.page, server, messages: browser.messages });

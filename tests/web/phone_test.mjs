@@ -1,0 +1,161 @@
+// The page on a phone, driven by touch alone: a tap is a key, the on-screen controls are the
+// keyboard's keys, and in portrait the picture fills the width at the top.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import {
+  assertCanvasAtFigure, canvasPixels, graphicsShownAt, render, scratch, shown, untilFigures,
+  untilWaiting, waitFor, withPage,
+} from './support.mjs';
+
+const kPhone = { width: 390, height: 844, scale: 3, phone: true };
+const kClock = '12:00:00.50';
+
+// The figures the render tool lists for `clock` up to figure `figures`, as 'circle' or
+// 'rectangle', and whether the run ended there.
+function listedFigures(clock, figures, keys = []) {
+  const lines = render(['--clock', clock, '--figures', String(figures), ...keys, '--list'])
+                    .trim().split('\n');
+  return {
+    kinds: lines.filter((line) => /^(circle|rectangle) /.test(line)).map((line) => line.split(' ')[0]),
+    ended: lines.at(-1) === 'end',
+  };
+}
+
+// Taps a control as a visitor does: while drawing, when idle, the controls come with a tap.
+async function tapControl(page, id) {
+  const button = page.locator(`#${id}`);
+  if (!(await button.isVisible())) await page.locator('#screen').tap();
+  await button.tap();
+}
+
+test('in portrait the picture fills the width at the top, the line and controls below it, ' +
+     'and nothing scrolls', async () => {
+  await withPage({ ...kPhone }, async ({ page }) => {
+    await untilWaiting(page, 'key or tick');
+    const picture = await page.locator('#screen').boundingBox();
+    assert.equal(picture.x, 0);
+    assert.ok(Math.abs(picture.y) < 0.5, `the picture is ${picture.y} px from the top`);
+    assert.equal(picture.width, kPhone.width);
+    assert.ok(Math.abs(picture.height - kPhone.width * 3 / 4) < 1, `height ${picture.height}`);
+    const panel = await page.locator('#panel').boundingBox();
+    assert.ok(panel.y >= picture.y + picture.height, 'the controls cover the picture');
+    assert.ok(panel.y + panel.height <= kPhone.height, 'the controls go past the screen');
+    const extent = await page.evaluate(() => ({
+      width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight,
+    }));
+    assert.deepEqual(extent, { width: kPhone.width, height: kPhone.height });
+  });
+});
+
+test('the line shows with the title and goes while drawing, until the next touch', async () => {
+  await withPage({ ...kPhone }, async ({ page }) => {
+    await untilWaiting(page, 'key or tick');
+    const about = page.locator('#about');
+    assert.equal(await about.isVisible(), true);
+    assert.match(await about.innerText(), /^Quibel Tanvor\b[^]*\bA 1995 PC demo, ported\./);
+    // A phone is told of taps and buttons, not of keys.
+    assert.equal(await page.locator('#about .touch').isVisible(), true);
+    assert.equal(await page.locator('#about .keys').isVisible(), false);
+    await page.locator('#screen').tap();
+    await untilFigures(page, 1000);
+    await about.waitFor({ state: 'hidden' });
+    assert.equal(await page.locator('#escape').isVisible(), false);
+    await page.locator('#screen').tap();
+    await about.waitFor({ state: 'visible' });
+    await page.locator('#escape').waitFor({ state: 'visible' });
+  });
+});
+
+test('a tap ends the title at once, Pause halts at the run\'s own figures, a tap goes on, ' +
+     'Esc ends after a rectangle, and "Run it again" starts anew', async () => {
+  const { folder, remove } = scratch();
+  try {
+    // Paced, so that the render tool's list of the figures up to the end stays short.
+    await withPage({ query: `clock=${kClock}&speed=5000`, ...kPhone }, async ({ page }) => {
+      await untilWaiting(page, 'key or tick');
+      const title = await shown(page);
+      await page.locator('#screen').tap();
+      const graphics = await graphicsShownAt(page);
+      // Left alone, the title stays until the 36th tick from its start, 1922 ms at the least.
+      assert.ok(graphics - title.time < 1500, `graphics after ${graphics - title.time} ms`);
+
+      await untilFigures(page, 2000);
+      await tapControl(page, 'pause');
+      await untilWaiting(page, 'key');
+      const halted = await shown(page);
+      assert.equal(halted.screen, 'graphics');
+      await assertCanvasAtFigure(page, folder, kClock, await canvasPixels(page), halted.figures);
+
+      await page.locator('#screen').tap();
+      await untilFigures(page, halted.figures + 500);
+      await tapControl(page, 'escape');
+      await waitFor(page, () => window.Module.ended !== undefined);
+      const end = await shown(page);
+      assert.deepEqual(end.ended, { status: 0 });
+      assert.equal(end.screen, 'text');
+      // The render tool's run stops at the same figure, a rectangle, and would have gone on.
+      const listed = listedFigures(kClock, end.figures);
+      assert.equal(listed.kinds.length, end.figures);
+      assert.equal(listed.kinds.at(-1), 'rectangle');
+      assert.equal(listed.ended, false);
+
+      const notice = page.locator('#notice');
+      assert.match(await notice.textContent(), /The run has ended/);
+      assert.equal(await page.locator('#escape').isVisible(), false);
+      await page.locator('#again').tap();
+      await waitFor(page, () => window.Module?.shown?.frames > 0 && window.Module.ended === undefined);
+      await untilWaiting(page, 'key or tick');
+      assert.equal((await shown(page)).screen, 'text');
+      assert.equal(await notice.isVisible(), false);
+    });
+  } finally {
+    remove();
+  }
+});
+
+test('Esc during the title ends the run after the first rectangle, as the Escape key does',
+     async () => {
+  const listed = listedFigures(kClock, 100, ['--keys', '\x1b']);
+  assert.equal(listed.ended, true);
+  assert.equal(listed.kinds.filter((kind) => kind === 'rectangle').length, 1);
+  await withPage({ query: `clock=${kClock}`, ...kPhone }, async ({ page }) => {
+    await untilWaiting(page, 'key or tick');
+    await tapControl(page, 'escape');
+    await waitFor(page, () => window.Module.ended !== undefined);
+    const end = await shown(page);
+    assert.deepEqual(end.ended, { status: 0 });
+    assert.equal(end.figures, listed.kinds.length);
+  });
+});
+
+test('Break prompts and a tap answers; Slower and Faster set the speed the line names; ' +
+     'Full screen goes there and back', async () => {
+  await withPage({ query: 'speed=1000', ...kPhone }, async ({ page }) => {
+    const name = page.locator('#name');
+    await untilWaiting(page, 'key or tick');
+    assert.equal(await name.textContent(), 'Quibel Tanvor \u2014 1000 figures/s');
+    await page.locator('#screen').tap();
+    await untilFigures(page, 100);
+    await tapControl(page, 'slower');
+    await waitFor(page, () => document.getElementById('name').textContent.endsWith(' 500 figures/s'));
+    await tapControl(page, 'faster');
+    await tapControl(page, 'faster');
+    await waitFor(page, () => document.getElementById('name').textContent.endsWith(' 2000 figures/s'));
+    assert.equal(await page.title(), await name.textContent());
+
+    await tapControl(page, 'full-screen');
+    await waitFor(page, () => document.fullscreenElement !== null);
+    await tapControl(page, 'full-screen');
+    await waitFor(page, () => document.fullscreenElement === null);
+
+    await tapControl(page, 'break');
+    await untilWaiting(page, 'key');
+    const halted = await shown(page);
+    assert.equal(halted.ended, null);
+    await page.locator('#screen').tap();
+    await waitFor(page, () => window.Module.ended !== undefined);
+    const end = await shown(page);
+    assert.deepEqual(end.ended, { status: 0 });
+    assert.equal(end.figures, halted.figures, 'drew on after the break');
+  });
+});
