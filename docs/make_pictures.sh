@@ -3,7 +3,7 @@
 # up as an animation and as four pictures side by side (joined by ImageMagick's convert), all by
 # the render tool, the
 # title as the window shows it on a 640 x 480 screen of its own (Xvfb, captured with ImageMagick's
-# import), and the page as the tests' browser shows it.
+# import), and the page as the tests' browser shows it, on a desktop and on a phone.
 # Usage: sh docs/make_pictures.sh [BUILD_FOLDER]
 # Besides the build's packages it needs Debian's xvfb and imagemagick, which "scripts/setup.sh
 # docs" installs (or, without root and sudo, names and stops), and the tests' browser.
@@ -19,6 +19,8 @@ cmake --build "$build" --parallel "$(nproc)" --target quibel-tanvor quibel-tanvo
 "$build/tools/render/quibel-tanvor-render" --clock 12:00:00.50 --speed 584 --fps 20 --seconds 3 \
   --out docs/batch.gif
 QT_SITE="$build/site" QT_NODE_MODULES="$build/tests/web" node tests/web/screenshot.mjs docs/page.png
+QT_SITE="$build/site" QT_NODE_MODULES="$build/tests/web" node tests/web/screenshot.mjs docs/phone.png \
+  --phone
 
 work="$(mktemp -d)"
 server=""

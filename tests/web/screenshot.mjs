@@ -1,21 +1,30 @@
-// The README's picture of the page: halted by Pause a few hundred figures into a batch, as the
-// tests' browser shows it at 1280 x 960.
+// The README's pictures of the page, halted by Pause a few hundred figures into a batch: as the
+// tests' browser shows it at 1280 x 960, or, with --phone, on a 390 x 844 phone in portrait just
+// after a tap, its controls and line below the picture.
 //
-//   node tests/web/screenshot.mjs OUT.png   (with QT_SITE and QT_NODE_MODULES set)
+//   node tests/web/screenshot.mjs OUT.png [--phone]   (with QT_SITE and QT_NODE_MODULES set)
 import { shown, untilFigures, untilWaiting, withPage } from './support.mjs';
 
 const kBatch = 1751;
-const out = process.argv[2];
-await withPage({ query: 'clock=12:00:00.50', width: 1280, height: 960 }, async ({ page }) => {
+const [out, option] = process.argv.slice(2);
+const phone = option === '--phone';
+const device = phone ? { width: 390, height: 844, scale: 3, phone: true }
+                     : { width: 1280, height: 960 };
+// A phone's picture is pressed, a desktop's typed.
+const press = phone ? (page, id) => page.locator(`#${id}`).tap()
+                    : (page, key) => page.keyboard.press(key);
+const goOn = phone ? 'screen' : 'KeyA';
+await withPage({ query: 'clock=12:00:00.50', ...device }, async ({ page }) => {
   await untilWaiting(page, 'key or tick');
-  await page.keyboard.press('Space');
+  await press(page, phone ? 'screen' : 'Space');
   for (let tries = 0; tries < 50; ++tries) {
     await untilFigures(page, (await shown(page)).figures + 1);
-    await page.keyboard.press('Pause');
+    await press(page, phone ? 'pause' : 'Pause');
     await untilWaiting(page, 'key');
     const intoBatch = (await shown(page)).figures % kBatch;
     if (intoBatch >= 250 && intoBatch <= 600) break;
-    await page.keyboard.press('KeyA');
+    await press(page, goOn);
   }
-  await page.screenshot({ path: out });
+  // The controls as they stand once they have faded in, at the page's own pixels.
+  await page.screenshot({ path: out, animations: 'disabled', scale: phone ? 'css' : 'device' });
 });
