@@ -48,6 +48,7 @@ for (const [query, parameter, allowed, rest] of [
       assert.ok(Math.abs(box.x + box.width / 2 - 1366 / 2) < 2 &&
                 Math.abs(box.y + box.height / 2 - 768 / 2) < 2, `the notice is at ${box.x},${box.y}`);
       assert.equal(await page.locator('#controls').isVisible(), false);
+      assert.equal(await page.locator('#about .keys').isVisible(), false);
       const without = page.locator('#without');
       assert.equal(await without.textContent(), `Open the page without ${parameter}=`);
       await without.click();
@@ -61,6 +62,22 @@ for (const [query, parameter, allowed, rest] of [
     }
   });
 }
+
+test('without JavaScript the page says in its middle that it needs it', async () => {
+  const server = await serve();
+  const browser = await launch({ width: 1366, height: 768, script: false });
+  try {
+    await browser.page.goto(server.url);
+    const message = browser.page.locator('noscript .message');
+    assert.equal(await message.isVisible(), true);
+    assert.match(await message.innerText(), /a 1995 PC demo, ported[^]*needs JavaScript/);
+    const box = await message.boundingBox();
+    assert.ok(Math.abs(box.y + box.height / 2 - 768 / 2) < 2, `the message is at ${box.y}`);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
 
 test('on a desktop the line shows with the title, goes while drawing with the pointer, and ' +
      'comes back when the pointer moves', async () => {

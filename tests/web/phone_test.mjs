@@ -101,7 +101,9 @@ test('a tap ends the title at once, Pause halts at the run\'s own figures, a tap
 
       const notice = page.locator('#notice');
       assert.match(await notice.textContent(), /The run has ended/);
+      // Nothing runs now: no control, and no word of keys or taps.
       assert.equal(await page.locator('#escape').isVisible(), false);
+      assert.equal(await page.locator('#about .touch').isVisible(), false);
       await page.locator('#again').tap();
       await waitFor(page, () => window.Module?.shown?.frames > 0 && window.Module.ended === undefined);
       await untilWaiting(page, 'key or tick');

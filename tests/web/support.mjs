@@ -53,8 +53,9 @@ export async function serve(root = site) {
 // Debian's Chromium, headless, in a profile of its own that goes when it closes, with a home of
 // its own there too (for its crash reports and settings cache). Its sandbox cannot run as root,
 // and only then is it turned off. A `phone` is a mobile browser with a touch screen, `scale`
-// screen pixels to a CSS pixel.
-export async function launch({ width = 640, height = 480, scale = 1, phone = false } = {}) {
+// screen pixels to a CSS pixel; without `script`, pages run no JavaScript.
+export async function launch({ width = 640, height = 480, scale = 1, phone = false,
+                               script = true } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'qt-chromium-'));
   const profile = join(folder, 'profile');
   const home = join(folder, 'home');
@@ -72,6 +73,7 @@ export async function launch({ width = 640, height = 480, scale = 1, phone = fal
     deviceScaleFactor: scale,
     isMobile: phone,
     hasTouch: phone,
+    javaScriptEnabled: script,
     args: [
       '--disable-gpu',
       '--no-first-run',
