@@ -1,20 +1,23 @@
 #!/bin/sh
 # Installs the Debian packages that are missing: those to build, with "web" those to build the
-# page for browsers, with "test" those to test (the page's included) and with "docs" those to
-# draw the README's pictures. Asks nothing: apt and debconf take their defaults, also through
-# sudo, which would drop DEBIAN_FRONTEND from the environment if it were not set on the command
-# itself.
+# page for browsers, with "package" those to build the Debian package, with "test" those to test
+# (the page's and the package's included) and with "docs" those to draw the README's pictures.
+# Asks nothing: apt and debconf take their defaults, also through sudo, which would drop
+# DEBIAN_FRONTEND from the environment if it were not set on the command itself.
 #
-#   sh scripts/setup.sh [web] [test] [docs]
+#   sh scripts/setup.sh [web] [package] [test] [docs]
 set -eu
 cd "$(dirname "$0")/.."
 lists="scripts/packages-build.txt"
 for extra in "$@"; do
   case "$extra" in
     web) lists="$lists scripts/packages-web.txt" ;;
-    test) lists="$lists scripts/packages-web.txt scripts/packages-test.txt" ;;
+    package) lists="$lists scripts/packages-package.txt" ;;
+    test)
+      lists="$lists scripts/packages-web.txt scripts/packages-package.txt scripts/packages-test.txt"
+      ;;
     docs) lists="$lists scripts/packages-docs.txt" ;;
-    *) echo "setup.sh: no list '$extra' (web, test or docs)" >&2; exit 2 ;;
+    *) echo "setup.sh: no list '$extra' (web, package, test or docs)" >&2; exit 2 ;;
   esac
 done
 wanted="$(grep -h -v -e '^#' -e '^[[:space:]]*$' $lists | sort -u)"

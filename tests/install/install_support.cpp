@@ -38,6 +38,8 @@ std::string IconPath(int size) {
   return "share/icons/hicolor/" + side + "x" + side + "/apps/quibel-tanvor.png";
 }
 
+std::string ScalableIconPath() { return "share/icons/hicolor/scalable/apps/quibel-tanvor.svg"; }
+
 std::vector<std::filesystem::path> LicenceFiles() {
   std::vector<std::filesystem::path> files;
   const std::filesystem::path folder = std::filesystem::path(QT_SOURCE_DIR) / "licences";
@@ -50,11 +52,13 @@ std::vector<std::filesystem::path> LicenceFiles() {
 
 std::set<std::string> InstalledFiles() {
   std::set<std::string> files = {
-      "bin/quibel-tanvor",
-      "bin/quibel-tanvor-render",
+      QT_BINDIR "/quibel-tanvor",
+      QT_BINDIR "/quibel-tanvor-render",
       "share/man/man6/quibel-tanvor.6.gz",
       "share/man/man6/quibel-tanvor-render.6.gz",
-      "share/applications/quibel-tanvor.desktop",
+      kDesktopEntry,
+      kMetainfo,
+      ScalableIconPath(),
       "share/doc/quibel-tanvor/changelog.gz",
       "share/doc/quibel-tanvor/copyright",
   };

@@ -31,9 +31,16 @@ std::string ReadFile(const std::filesystem::path& path);
 // The lines of `text`, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 
-// The sizes of the installed icon, and where each is installed, relative to the prefix.
+// The sizes of the installed icon, and where each is installed, relative to the prefix; and the
+// scalable one.
 std::vector<int> IconSizes();
 std::string IconPath(int size);
+std::string ScalableIconPath();
+
+// The desktop entry and the AppStream metainfo, relative to the prefix, named by the program's
+// AppStream id.
+inline constexpr const char* kDesktopEntry = "share/applications/" QT_APP_ID ".desktop";
+inline constexpr const char* kMetainfo = "share/metainfo/" QT_APP_ID ".metainfo.xml";
 
 // The licence texts of what the binaries embed, relative to the licences folder.
 std::vector<std::filesystem::path> LicenceFiles();

@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "hosts/picture/frame.h"
 #include "tests/install/install_support.h"
 #include "tools/render/options.h"
 
@@ -171,16 +175,16 @@ TEST_F(InstallTree, ChangelogBeginsWithTheProjectVersion) {
 
 TEST_F(InstallTree, InstalledProgramsRun) {
   for (const char* program : {"quibel-tanvor", "quibel-tanvor-render"}) {
-    const fs::path path = prefix() / "bin" / program;
+    const fs::path path = prefix() / QT_BINDIR / program;
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
     EXPECT_EQ(info.st_mode & 0777, 0755u) << path;
   }
-  const auto version = RunCommand({(prefix() / "bin/quibel-tanvor").string(), "--version"});
+  const auto version = RunCommand({(prefix() / QT_BINDIR / "quibel-tanvor").string(), "--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out, "quibel-tanvor " QT_PROJECT_VERSION "\n");
-  const auto render = RunCommand({(prefix() / "bin/quibel-tanvor-render").string(), "--clock",
-                                  "12:00:00.50", "--figures", "3", "--list"});
+  const auto render = RunCommand({(prefix() / QT_BINDIR / "quibel-tanvor-render").string(),
+                                  "--clock", "12:00:00.50", "--figures", "3", "--list"});
   EXPECT_EQ(render.exit_status, 0) << render.err;
   EXPECT_EQ(Lines(render.out).size(), 4u) << render.out;  // "clear" and three figures
 }
@@ -229,7 +233,7 @@ TEST_F(InstallTree, RenderManualPageGivesEveryOptionOfTheToolAndItsExitStatus) {
 }
 
 TEST_F(InstallTree, DesktopEntryIsValidAndStartsTheInstalledProgram) {
-  const fs::path entry = prefix() / "share/applications/quibel-tanvor.desktop";
+  const fs::path entry = prefix() / install_testing::kDesktopEntry;
   const auto validated = RunCommand({"desktop-file-validate", entry.string()});
   EXPECT_EQ(validated.exit_status, 0);
   EXPECT_EQ(validated.out + validated.err, "");
@@ -239,33 +243,166 @@ TEST_F(InstallTree, DesktopEntryIsValidAndStartsTheInstalledProgram) {
                             "Icon=quibel-tanvor", "Terminal=false", "Categories=Game;Amusement;"}) {
     EXPECT_TRUE(fields.contains(field)) << field;
   }
-  EXPECT_TRUE(fs::exists(prefix() / "bin/quibel-tanvor"));
+  EXPECT_TRUE(fs::exists(prefix() / QT_BINDIR / "quibel-tanvor"));
 }
 
-TEST_F(InstallTree, IconsAreSquareFramesOfTheDemoAtEachSize) {
-  for (const int size : IconSizes()) {
-    const fs::path path = prefix() / IconPath(size);
-    png_image icon{};
-    icon.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&icon, path.c_str())) << path;
-    icon.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(icon));
-    ASSERT_TRUE(png_image_finish_read(&icon, nullptr, rgb.data(), 0, nullptr)) << path;
-    EXPECT_EQ(icon.width, static_cast<unsigned>(size));
-    EXPECT_EQ(icon.height, static_cast<unsigned>(size));
-    // Outlines on black: some pixels black, some bright in a colour of their own.
-    int black = 0, bright = 0, coloured = 0;
-    for (std::size_t i = 0; i < rgb.size(); i += 3) {
-      const int high = std::max({rgb[i], rgb[i + 1], rgb[i + 2]});
-      const int low = std::min({rgb[i], rgb[i + 1], rgb[i + 2]});
-      black += high == 0;
-      bright += high >= 128;
-      coloured += high - low >= 64;
+// Software centres read the metainfo; it passes AppStream's own check with nothing to warn of,
+// and names the desktop entry that is installed beside it, whose name is its id.
+TEST_F(InstallTree, MetainfoPassesAppstreamAndNamesTheDesktopEntry) {
+  const fs::path metainfo = prefix() / install_testing::kMetainfo;
+  const auto validated =
+      RunCommand({"appstreamcli", "validate", "--no-net", "--pedantic", metainfo.string()});
+  ASSERT_NE(validated.exit_status, 127) << "appstreamcli is missing: sh scripts/setup.sh test";
+  EXPECT_EQ(validated.exit_status, 0) << validated.out << validated.err;
+  for (const std::string& line : Lines(validated.out)) {
+    for (const char* flag : {"E: ", "W: ", "P: "}) {
+      EXPECT_EQ(line.find(flag), std::string::npos) << line;
     }
-    const int pixels = size * size;
-    EXPECT_GT(black, pixels / 10) << size;
-    EXPECT_GT(bright, pixels / 10) << size;
-    EXPECT_GT(coloured, pixels / 10) << size;
+  }
+  const std::string text = ReadFile(metainfo);
+  EXPECT_TRUE(Contains(text, "<id>" QT_APP_ID "</id>")) << text;
+  EXPECT_TRUE(Contains(text, "<launchable type=\"desktop-id\">" QT_APP_ID ".desktop</launchable>"));
+  EXPECT_TRUE(Contains(text, "<release version=\"" QT_PROJECT_VERSION "\""));
+  EXPECT_TRUE(Contains(text, "<screenshot type=\"default\">"));
+  EXPECT_TRUE(Contains(text, "<content_rating type=\"oars-1.1\"/>"));
+  EXPECT_TRUE(fs::is_regular_file(prefix() / install_testing::kDesktopEntry));
+}
+
+// An icon's pixels, 0xAARRGGBB, alpha not premultiplied.
+std::vector<std::uint32_t> ReadIcon(const fs::path& path, int& width, int& height) {
+  png_image icon{};
+  icon.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&icon, path.c_str())) return {};
+  icon.format = PNG_FORMAT_BGRA;
+  std::vector<std::uint32_t> pixels(PNG_IMAGE_SIZE(icon) / 4);
+  if (!png_image_finish_read(&icon, nullptr, pixels.data(), 0, nullptr)) return {};
+  width = static_cast<int>(icon.width);
+  height = static_cast<int>(icon.height);
+  return pixels;
+}
+
+int Channel(std::uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFF); }
+
+TEST_F(InstallTree, IconsAreOneDrawingWithTransparencyAtEverySizeAndAsSvg) {
+  const fs::path svg = prefix() / install_testing::ScalableIconPath();
+  ASSERT_TRUE(Contains(ReadFile(svg), "<svg ")) << svg;
+  TemporaryFolder drawn;
+  for (const int size : IconSizes()) {
+    int width = 0, height = 0;
+    const auto pixels = ReadIcon(prefix() / IconPath(size), width, height);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(size) * size) << size;
+    EXPECT_EQ(width, size);
+    EXPECT_EQ(height, size);
+    // A tile with round corners: transparent at the corners, opaque in the middle.
+    for (const std::size_t corner : {std::size_t{0}, pixels.size() - 1}) {
+      EXPECT_EQ(Channel(pixels[corner], 24), 0) << size;
+    }
+    EXPECT_EQ(Channel(pixels[pixels.size() / 2 + size / 2], 24), 255) << size;
+
+    // The scalable icon, drawn at this size by librsvg, is the same picture: only the edges'
+    // smoothing may differ. Compared premultiplied, so that transparent pixels' colours do not
+    // count.
+    const fs::path from_svg = drawn.path() / (std::to_string(size) + ".png");
+    const std::string side = std::to_string(size);
+    const auto converted =
+        RunCommand({"rsvg-convert", "-w", side, "-h", side, "-o", from_svg.string(), svg.string()});
+    ASSERT_NE(converted.exit_status, 127) << "rsvg-convert is missing: sh scripts/setup.sh test";
+    ASSERT_EQ(converted.exit_status, 0) << converted.err;
+    int svg_width = 0, svg_height = 0;
+    const auto svg_pixels = ReadIcon(from_svg, svg_width, svg_height);
+    ASSERT_EQ(svg_pixels.size(), pixels.size()) << size;
+    double total = 0;
+    int largest = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const int alpha = Channel(pixels[i], 24), svg_alpha = Channel(svg_pixels[i], 24);
+      for (const int shift : {0, 8, 16}) {
+        const int difference = std::abs(Channel(pixels[i], shift) * alpha -
+                                        Channel(svg_pixels[i], shift) * svg_alpha) /
+                               255;
+        total += difference;
+        largest = std::max(largest, difference);
+      }
+      total += std::abs(alpha - svg_alpha);
+      largest = std::max(largest, std::abs(alpha - svg_alpha));
+    }
+    EXPECT_LT(total / (pixels.size() * 4), 4.0) << size;
+    EXPECT_LT(largest, 80) << size;
+  }
+}
+
+// Legible where it is smallest: a few bold figures in the palette's bright colours, drawn
+// crisply, rather than a tangle of thin lines that blurs into a haze.
+TEST_F(InstallTree, SmallIconsShowAFewBoldFiguresInThePalettesColours) {
+  for (const int size : {16, 48}) {
+    int width = 0, height = 0;
+    const auto pixels = ReadIcon(prefix() / IconPath(size), width, height);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(size) * size) << size;
+    std::map<std::uint32_t, int> bright;  // opaque pixels of exactly a bright palette colour
+    for (const std::uint32_t pixel : pixels) {
+      for (const std::uint32_t colour : hosts::picture::kPaletteArgb) {
+        if (pixel == colour &&
+            std::max({Channel(colour, 16), Channel(colour, 8), Channel(colour, 0)}) == 255) {
+          ++bright[colour];
+        }
+      }
+    }
+    int figures = 0;
+    for (const auto& [colour, count] : bright) figures += count * 64 >= size * size;
+    EXPECT_GE(figures, 3) << size;
+    EXPECT_LE(figures, 5) << size;
+  }
+}
+
+// Every file and folder under `root`, relative to it.
+std::set<std::string> Tree(const fs::path& root) {
+  std::set<std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    tree.insert(fs::relative(entry.path(), root).string() + (entry.is_directory() ? "/" : ""));
+  }
+  return tree;
+}
+
+struct UninstallCase {
+  const char* name;
+  std::vector<std::string> there_before;  // folders, and files of other programs
+};
+
+// The uninstall script removes what the install put in place and the folders it made, and
+// leaves what was there before. The prefix's folders for programs, data and manual pages stay,
+// as a fresh Debian has them under /usr/local already.
+TEST(Uninstall, LeavesThePrefixAsItWasExceptItsStandardFolders) {
+  const std::vector<UninstallCase> cases = {
+      {"a fresh Debian's /usr/local, and another program's desktop entry",
+       {"bin/", "games/", "share/man/", "share/applications/other.desktop"}},
+      {"an empty prefix", {}},
+  };
+  for (const UninstallCase& c : cases) {
+    TemporaryFolder folder;
+    const fs::path prefix = folder.path() / "prefix";
+    fs::create_directories(prefix);
+    for (const std::string& path : c.there_before) {
+      if (path.back() == '/') {
+        fs::create_directories(prefix / path);
+      } else {
+        fs::create_directories((prefix / path).parent_path());
+        std::ofstream(prefix / path) << "another program's\n";
+      }
+    }
+    const std::set<std::string> before = Tree(prefix);
+    // As a component of its own, so that the manifest is not the one other tests' installs write.
+    const auto installed = RunCommand({QT_CMAKE, "--install", QT_BUILD_DIR, "--prefix",
+                                       prefix.string(), "--component", "Unspecified"});
+    ASSERT_EQ(installed.exit_status, 0) << installed.out << installed.err;
+    ASSERT_TRUE(fs::exists(prefix / QT_BINDIR / "quibel-tanvor")) << c.name;
+    // The script reads the manifest beside it.
+    fs::copy_file(fs::path(QT_BUILD_DIR) / "uninstall.cmake", folder.path() / "uninstall.cmake");
+    fs::copy_file(fs::path(QT_BUILD_DIR) / "install_manifest_Unspecified.txt",
+                  folder.path() / "install_manifest.txt");
+    const auto removed = RunCommand({QT_CMAKE, "-P", (folder.path() / "uninstall.cmake").string()});
+    ASSERT_EQ(removed.exit_status, 0) << removed.out << removed.err;
+    std::set<std::string> expected = before;
+    expected.insert({QT_BINDIR "/", "share/", "share/man/"});
+    EXPECT_EQ(Tree(prefix), expected) << c.name;
   }
 }
 

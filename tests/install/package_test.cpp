@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -149,7 +150,7 @@ TEST_F(DebianPackage, DependsOnThePackagesOfEveryLinkedLibraryAndAptCouldInstall
 }
 
 TEST_F(DebianPackage, UnpackedProgramsRunAndTheDesktopEntryStartsThePackagedOne) {
-  const fs::path programs = root() / "usr/bin";
+  const fs::path programs = root() / "usr" / QT_BINDIR;
   // Plain streams (pipes) and no display: the title, then the error ending of a console without
   // graphics, status 0.
   const std::vector<std::string> no_display = {"PATH=" + programs.string() + ":/usr/bin:/bin"};
@@ -164,8 +165,7 @@ TEST_F(DebianPackage, UnpackedProgramsRunAndTheDesktopEntryStartsThePackagedOne)
 
   // The desktop entry's command, looked up on a PATH that starts with the packaged programs, is
   // the packaged program.
-  const auto desktop =
-      install_testing::ReadFile(root() / "usr/share/applications/quibel-tanvor.desktop");
+  const auto desktop = install_testing::ReadFile(root() / "usr" / install_testing::kDesktopEntry);
   std::smatch exec;
   ASSERT_TRUE(std::regex_search(desktop, exec, std::regex(R"(\nExec=(\S+))"))) << desktop;
   const auto found = RunCommand({"/bin/sh", "-c", "command -v " + exec[1].str()}, &no_display);
@@ -185,6 +185,70 @@ TEST_F(DebianPackage, LintianFindsNoErrorNoWarningAndNoMissingHardening) {
 #ifdef QT_HARDENED
     EXPECT_EQ(line.find(" hardening-"), std::string::npos) << line;
 #endif
+  }
+}
+
+// What the package says of itself agrees with what it holds: a demo to watch is an amusement, in
+// Debian's section games with its programs in /usr/games, its manual pages in section 6 and its
+// desktop entry under Game; the maintainer is the one the changelog names.
+TEST_F(DebianPackage, SectionMaintainerAndDesktopAgreeWithWhatTheProgramIs) {
+  const auto field = [](const char* name) {
+    const auto value = RunCommand({"dpkg-deb", "--field", deb(), name});
+    EXPECT_EQ(value.exit_status, 0) << value.err;
+    return value.out.substr(0, value.out.find('\n'));
+  };
+  EXPECT_EQ(field("Section"), "games");
+  EXPECT_EQ(std::string(QT_BINDIR), "games");
+  EXPECT_TRUE(fs::is_regular_file(root() / "usr/share/man/man6/quibel-tanvor.6.gz"));
+  const auto desktop = install_testing::ReadFile(root() / "usr" / install_testing::kDesktopEntry);
+  EXPECT_NE(desktop.find("\nCategories=Game;Amusement;\n"), std::string::npos) << desktop;
+
+  const auto changelog =
+      install_testing::ReadFile(std::string(QT_SOURCE_DIR) + "/packaging/changelog");
+  std::smatch trailer;
+  ASSERT_TRUE(std::regex_search(changelog, trailer, std::regex("\n -- ([^<\n]+ <[^>\n]+>)  ")));
+  EXPECT_EQ(field("Maintainer"), trailer[1].str());
+}
+
+TEST_F(DebianPackage, MetainfoAndDesktopEntryPassAppstreamTogether) {
+  // The tree as it would be installed: the metainfo, the desktop entry it names, the icons.
+  const auto validated =
+      RunCommand({"appstreamcli", "validate-tree", "--no-net", "--pedantic", root().string()});
+  ASSERT_NE(validated.exit_status, 127) << "appstreamcli is missing: sh scripts/setup.sh test";
+  EXPECT_EQ(validated.exit_status, 0) << validated.out << validated.err;
+  for (const std::string& line : Lines(validated.out)) {
+    for (const char* flag : {"E: ", "W: ", "P: "}) {
+      EXPECT_EQ(line.find(flag), std::string::npos) << line;
+    }
+  }
+}
+
+// The time the package's files carry when SOURCE_DATE_EPOCH is not set: the last commit's.
+std::string ExpectedPackageTime() {
+  const char* set = std::getenv("SOURCE_DATE_EPOCH");
+  std::string epoch = set != nullptr ? set : "";
+  if (epoch.empty()) {
+    const auto commit = RunCommand({"git", "-C", QT_SOURCE_DIR, "log", "-1", "--format=%ct"});
+    EXPECT_EQ(commit.exit_status, 0) << commit.err;
+    epoch = commit.out.substr(0, commit.out.find('\n'));
+  }
+  const auto time = RunCommand({"date", "-u", "-d", "@" + epoch, "+%F %T"});
+  return time.out.substr(0, time.out.find('\n'));
+}
+
+TEST_F(DebianPackage, EveryFileCarriesTheLastCommitsTime) {
+  const std::string expected = ExpectedPackageTime();
+  ASSERT_EQ(expected.size(), 19u) << expected;
+  for (const char* part : {"--fsys-tarfile", "--ctrl-tarfile"}) {
+    const auto archive = RunCommand({"dpkg-deb", part, deb()});
+    ASSERT_EQ(archive.exit_status, 0) << archive.err;
+    const auto listed =
+        RunCommand({"tar", "-t", "-v", "--utc", "--full-time"}, nullptr, archive.out);
+    ASSERT_EQ(listed.exit_status, 0) << listed.err;
+    ASSERT_FALSE(listed.out.empty());
+    for (const std::string& line : Lines(listed.out)) {
+      EXPECT_NE(line.find(" " + expected + " "), std::string::npos) << part << ": " << line;
+    }
   }
 }
 
