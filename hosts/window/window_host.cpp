@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/speed.h"
 #include "hosts/common/system_clock.h"
 #include "hosts/common/title.h"
+#include "hosts/picture/icon.h"
 #include "hosts/window/x11_window.h"
 
 namespace hosts::window {
@@ -51,6 +53,17 @@ bool ShowsSomething(std::string_view driver) {
     names = comma == std::string_view::npos ? std::string_view{} : names.substr(comma + 1);
   }
   return false;
+}
+
+// The icon the desktop's theme has, at the size that window managers scale down from.
+void GiveIcon(SDL_Window* window) {
+  const std::vector<std::uint32_t> pixels = picture::DrawIcon(picture::kWindowIconSize);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(pixels.data()), picture::kWindowIconSize, picture::kWindowIconSize,
+      32, picture::kWindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;  // the window goes without
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
 }
 
 }  // namespace
@@ -426,6 +439,7 @@ bool WindowHost::Create(std::string& why_not) {
     why_not = SDL_GetError();
     return false;
   }
+  GiveIcon(window_);
   AskFullScreenFromTheStart(window_);
   SDL_ShowWindow(window_);
   AwaitFullScreenSize();
