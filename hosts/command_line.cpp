@@ -1,8 +1,12 @@
 #include "hosts/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string_view>
+
+#include "hosts/common/options.h"
 
 namespace hosts {
 
@@ -10,29 +14,39 @@ namespace {
 
 constexpr int kMistakeStatus = 2;
 
-constexpr std::string_view kHelpText =
-    "Usage: quibel-tanvor [OPTION]\n"
-    "Shows a title screen for about two seconds (a key skips it), then draws random circle\n"
-    "and rectangle outlines on a 640 x 480, 16-colour screen, wiping it every 1751 figures,\n"
-    "until Escape is pressed.\n"
+enum Option : int { kSpeed, kHelp, kVersion };
+
+// A new option is one entry here and one case in ReadCommandLine.
+constexpr OptionSpec kOptions[] = {
+    {kSpeed, "speed", 0, "N",
+     "draw about N figures a second (N from 1 to 100000000), as a slower machine would: "
+     "--speed 1751 shows a batch of figures piling up each second; --speed max, the "
+     "default, draws as fast as it can"},
+    {kHelp, "help", 'h', "", "display this help and exit"},
+    {kVersion, "version", 'V', "", "output version information and exit"},
+};
+
+constexpr std::string_view kHelpIntroduction =
+    "Usage: quibel-tanvor [OPTION]...\n"
+    "Shows a title screen for about two seconds (a key skips it), then draws random\n"
+    "circle and rectangle outlines on a 640 x 480, 16-colour screen, wiping it every\n"
+    "1751 figures, until Escape is pressed.\n"
+    "\n";
+
+constexpr std::string_view kHelpKeys =
     "\n"
     "Keys:\n"
     "  Escape      end the program after the next rectangle\n"
     "  Ctrl+Break  print *Break* and end after one more key\n"
     "  Pause       halt the drawing until the next key\n"
     "  Alt+Enter   switch between full screen and a window\n"
-    "  Ctrl+F11    halve the speed; from full speed, start from half the last second's rate\n"
+    "  Ctrl+F11    halve the speed; from full speed, start from half the rate of\n"
+    "              the last second\n"
     "  Ctrl+F12    double the speed; past 100000000 figures a second, full speed\n"
     "\n"
-    "  --speed N   draw about N figures a second (N from 1 to 100000000), as a slower\n"
-    "              machine would: --speed 1751 shows a batch of figures piling up each\n"
-    "              second; --speed max, the default, draws as fast as it can\n"
-    "  --help      display this help and exit\n"
-    "  --version   output version information and exit\n"
-    "\n"
-    "Any other argument is ignored. The exit status is 0, or 2 for a bad --speed.\n";
-
-constexpr std::string_view kSpeedOption = "--speed";
+    "Words that are not options are ignored. Of several --speed options the last\n"
+    "counts, and each must be good. The exit status is 0, or 2 for a mistake on the\n"
+    "command line.\n";
 
 CommandLine Mistake(std::string text) {
   return {CommandLineRequest::kMistake, console::kFullSpeed, std::move(text)};
@@ -42,9 +56,15 @@ CommandLine Mistake(std::string text) {
 
 std::optional<std::uint32_t> ParseSpeed(std::string_view text) {
   if (text == "max") return console::kFullSpeed;
-  if (text.empty() || text.size() > 9) return std::nullopt;
+  if (text.empty()) return std::nullopt;
+  const std::size_t first_digit = text.find_first_not_of('0');
+  // Past its leading zeros, no number in the range has more than nine digits.
+  const std::string_view digits = first_digit == std::string_view::npos
+                                      ? text.substr(text.size() - 1)
+                                      : text.substr(first_digit);
+  if (digits.size() > 9) return std::nullopt;
   std::uint32_t value = 0;
-  for (const char digit : text) {
+  for (const char digit : digits) {
     if (digit < '0' || digit > '9') return std::nullopt;
     value = value * 10 + static_cast<std::uint32_t>(digit - '0');
   }
@@ -54,28 +74,29 @@ std::optional<std::uint32_t> ParseSpeed(std::string_view text) {
 
 std::string SpeedMistake(std::string_view name, std::string_view value) {
   return std::string(name) + " wants a whole number of figures a second from 1 to " +
-         std::to_string(console::kFastestSpeed) + ", or max, not '" + std::string(value) + "'";
+         std::to_string(console::kFastestSpeed) + ", or max, not '" + Escaped(value) + "'";
 }
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
+  const std::span<const char* const> arguments =
+      argc > 1 ? std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1))
+               : std::span<const char* const>();
+  const OptionScan scan = ScanOptions(kOptions, arguments, Operands::kIgnored);
+  for (const OptionUse& use : scan.uses) {
+    if (use.id == kHelp) return {CommandLineRequest::kHelp, console::kFullSpeed, {}};
+    if (use.id == kVersion) return {CommandLineRequest::kVersion, console::kFullSpeed, {}};
+  }
+  if (!scan.mistake.empty()) return Mistake(scan.mistake);
   CommandLine command_line;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view name = argv[i];
-    if (name == "--") break;
-    if (name == "--help") return {CommandLineRequest::kHelp, console::kFullSpeed, {}};
-    if (name == "--version") return {CommandLineRequest::kVersion, console::kFullSpeed, {}};
-    std::optional<std::string_view> value;
-    if (name == kSpeedOption) {
-      if (i + 1 == argc) return Mistake("option '--speed' needs a value");
-      value = argv[++i];
-    } else if (name.starts_with(kSpeedOption) && name[kSpeedOption.size()] == '=') {
-      value = name.substr(kSpeedOption.size() + 1);
-    } else {
-      continue;
+  for (const OptionUse& use : scan.uses) {
+    switch (use.id) {
+      case kSpeed: {
+        const std::optional<std::uint32_t> speed = ParseSpeed(use.value);
+        if (!speed) return Mistake(SpeedMistake("--speed", use.value));
+        command_line.speed = *speed;
+        break;
+      }
     }
-    const std::optional<std::uint32_t> speed = ParseSpeed(*value);
-    if (!speed) return Mistake(SpeedMistake(kSpeedOption, *value));
-    command_line.speed = *speed;
   }
   return command_line;
 }
@@ -83,7 +104,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
 std::string AnswerText(CommandLineRequest request) {
   switch (request) {
     case CommandLineRequest::kHelp:
-      return std::string(kHelpText);
+      return std::string(kHelpIntroduction) + OptionsHelp(kOptions) + std::string(kHelpKeys);
     case CommandLineRequest::kVersion:
       return "quibel-tanvor " QUIBEL_TANVOR_VERSION "\n";
     case CommandLineRequest::kRun:
@@ -95,12 +116,12 @@ std::string AnswerText(CommandLineRequest request) {
 
 int Answer(const CommandLine& command_line) {
   if (command_line.request == CommandLineRequest::kMistake) {
-    std::fprintf(stderr, "quibel-tanvor: %s\n", command_line.mistake.c_str());
+    std::fprintf(stderr, "quibel-tanvor: %s. Try 'quibel-tanvor --help'.\n",
+                 command_line.mistake.c_str());
     return kMistakeStatus;
   }
-  const std::string text = AnswerText(command_line.request);
-  const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
-  if (written) return 0;
+  const int error = WriteAnswer(AnswerText(command_line.request));
+  if (error == 0 || error == EPIPE) return 0;
   std::fputs("quibel-tanvor: write error\n", stderr);
   return 1;
 }

@@ -1,5 +1,6 @@
 // The program's command line: --help and --version are answered, --speed sets the machine's
-// speed; every other argument is ignored, as the original program ignored its command line.
+// speed, an unknown option is a mistake; words that are no options are ignored, as the original
+// program ignored its command line.
 #pragma once
 
 #include <cstdint>
@@ -19,24 +20,25 @@ struct CommandLine {
   std::string mistake;                        // for kMistake: what was wrong, in one line
 };
 
-// A speed as the user writes it: a whole number of figures a second in the speed's range, or
-// "max" for full speed. Nothing for anything else.
+// A speed as the user writes it: a whole number of figures a second in the speed's range (with
+// any number of leading zeros), or "max" for full speed. Nothing for anything else.
 std::optional<std::uint32_t> ParseSpeed(std::string_view text);
 
 // What is wrong with `value`, a bad speed given as `name` ("--speed", or the page's "speed="),
-// in one line.
+// in one line, the value escaped.
 std::string SpeedMistake(std::string_view name, std::string_view value);
 
-// `argv` as main() receives it. The first --help, --version or bad --speed wins; of several
-// good --speed options the last counts. "--" ends the options, so whatever follows it is
-// ignored too.
+// `argv` as main() receives it. The first --help or --version (-h, -V) wins wherever it stands
+// before "--"; otherwise the first mistake (an unknown option, a missing value, any bad
+// --speed); otherwise the last --speed counts. "--" ends the options.
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
 // The text that answers `request` on standard output (empty for kRun and kMistake).
 std::string AnswerText(CommandLineRequest request);
 
-// Answers without opening any display: help or version on standard output (status 0, or 1 when
-// it could not be written), a mistake on standard error (status 2).
+// Answers without opening any display: help or version on standard output (status 0, also
+// when the reader has gone; 1 when it could not be written), a mistake on standard error with
+// a pointer to --help (status 2).
 int Answer(const CommandLine& command_line);
 
 }  // namespace hosts

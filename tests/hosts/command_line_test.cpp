@@ -1,10 +1,17 @@
-// quibel-tanvor --help and --version: answered at once, without a display; --speed read, a bad one
-// refused before any display is opened; all else ignored.
+// quibel-tanvor --help and --version (-h, -V): answered at once, without a display, wherever they
+// stand; --speed read, a bad one or an unknown option refused before any display is opened;
+// words that are no options ignored.
 #include "hosts/command_line.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,16 +28,31 @@ struct CommandLineCase {
   CommandLineRequest request;
 };
 
-TEST(CommandLine, AnswersHelpAndVersionAndIgnoresEverythingElse) {
+TEST(CommandLine, AnswersHelpAndVersionRefusesUnknownOptionsAndIgnoresOtherWords) {
   const std::vector<CommandLineCase> cases = {
       {{}, CommandLineRequest::kRun},
       {{"--help"}, CommandLineRequest::kHelp},
+      {{"-h"}, CommandLineRequest::kHelp},
       {{"--version"}, CommandLineRequest::kVersion},
+      {{"-V"}, CommandLineRequest::kVersion},
       {{"--version", "--help"}, CommandLineRequest::kVersion},
-      {{"--help", "--version"}, CommandLineRequest::kHelp},
-      {{"/x", "-q", "anything", "--help"}, CommandLineRequest::kHelp},
+      {{"--help", "-V"}, CommandLineRequest::kHelp},
+      {{"/x", "anything", "help", "--help"}, CommandLineRequest::kHelp},
+      {{"/x", "anything", "help", "h"}, CommandLineRequest::kRun},
       {{"--", "--help"}, CommandLineRequest::kRun},
-      {{"--helpful", "-h", "-V", "--Version", "help"}, CommandLineRequest::kRun},
+      {{"--", "--bogus", "-q"}, CommandLineRequest::kRun},
+      // Unknown options: mistakes, unless --help or --version stands anywhere before "--".
+      {{"--helpful"}, CommandLineRequest::kMistake},
+      {{"--Version"}, CommandLineRequest::kMistake},
+      {{"-q"}, CommandLineRequest::kMistake},
+      {{"-"}, CommandLineRequest::kMistake},
+      {{"-hV"}, CommandLineRequest::kMistake},
+      {{"-v"}, CommandLineRequest::kMistake},
+      {{"--help=yes"}, CommandLineRequest::kMistake},
+      {{"anything", "--spede", "5"}, CommandLineRequest::kMistake},
+      {{"--bogus", "--help"}, CommandLineRequest::kHelp},
+      {{"-q", "-V"}, CommandLineRequest::kVersion},
+      {{"--bogus", "--", "--help"}, CommandLineRequest::kMistake},
   };
   for (const CommandLineCase& c : cases) {
     std::vector<const char*> argv = {"quibel-tanvor"};
@@ -57,13 +79,21 @@ TEST(CommandLine, SpeedIsAWholeNumberOfFiguresASecondOrMax) {
       {{"x", "--speed", "100000000", "y"}, CommandLineRequest::kRun, 100'000'000},
       {{"--speed", "max"}, CommandLineRequest::kRun, console::kFullSpeed},
       {{"--speed", "0042"}, CommandLineRequest::kRun, 42},
+      {{"--speed", "0000000001"}, CommandLineRequest::kRun, 1},
+      {{"--speed=000000000000000000000100000000"}, CommandLineRequest::kRun, 100'000'000},
       {{"--speed", "5", "--speed=max"}, CommandLineRequest::kRun, console::kFullSpeed},
       {{"--speed=max", "--speed", "7"}, CommandLineRequest::kRun, 7},
       {{"--", "--speed", "nonsense"}, CommandLineRequest::kRun, console::kFullSpeed},
       {{"--help", "--speed", "nonsense"}, CommandLineRequest::kHelp, console::kFullSpeed},
-      {{"--speeds", "1"}, CommandLineRequest::kRun, console::kFullSpeed},
-      // Mistakes, the first of them before --help.
-      {{"--speed", "nonsense", "--help"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed", "nonsense", "--help"}, CommandLineRequest::kHelp, console::kFullSpeed},
+      {{"--speed", "0", "-V"}, CommandLineRequest::kVersion, console::kFullSpeed},
+      // Mistakes: every value is checked, not only the last.
+      {{"--speed", "0", "--speed", "5"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed", "--help"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed=5", "--speed=fast"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speeds", "1"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed", "00000000000"}, CommandLineRequest::kMistake, console::kFullSpeed},
+      {{"--speed", "0000000000100000001"}, CommandLineRequest::kMistake, console::kFullSpeed},
       {{"--speed"}, CommandLineRequest::kMistake, console::kFullSpeed},
       {{"--speed="}, CommandLineRequest::kMistake, console::kFullSpeed},
       {{"--speed", "0"}, CommandLineRequest::kMistake, console::kFullSpeed},
@@ -102,7 +132,7 @@ TEST(CommandLine, HelpPrintsUsageAndKeysWithoutADisplay) {
     const auto result = RunCommand({QT_PROGRAM, "--help"}, &environment);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("Usage: quibel-tanvor [OPTION]\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("Usage: quibel-tanvor [OPTION]...\n", 0), 0u) << result.out;
     for (const std::string& key : testing_support::kKeyNames) {
       EXPECT_NE(result.out.find(key), std::string::npos) << key;
     }
@@ -128,8 +158,87 @@ TEST(CommandLine, ABadSpeedIsOneLineOnStandardErrorAndStatusTwoWithoutADisplay) 
       EXPECT_EQ(result.err,
                 "quibel-tanvor: --speed wants a whole number of figures a second from 1 to "
                 "100000000, or max, not '" +
-                    std::string(value) + "'\n");
+                    std::string(value) + "'. Try 'quibel-tanvor --help'.\n");
     }
+  }
+}
+
+TEST(CommandLine, AMistakeIsOneLineThatPointsToTheHelpAndShowsTheWordEscaped) {
+  struct Mistake {
+    std::vector<std::string> arguments;
+    std::string said;  // standard error, after "quibel-tanvor: "
+  };
+  const std::string hint = ". Try 'quibel-tanvor --help'.\n";
+  const std::string speed_range =
+      "--speed wants a whole number of figures a second from 1 to 100000000, or max, not ";
+  const std::vector<Mistake> mistakes = {
+      {{"--bogus"}, "unknown option '--bogus'" + hint},
+      {{"x", "-q"}, "unknown option '-q'" + hint},
+      {{"--spede=5"}, "unknown option '--spede=5'" + hint},
+      {{"--version=2"}, "option '--version' takes no value" + hint},
+      {{"--speed"}, "option '--speed' needs a value" + hint},
+      {{"--speed", "fast"}, speed_range + "'fast'" + hint},
+      {{"--speed", "5\n6"}, speed_range + "'5\\n6'" + hint},
+      {{"--speed", "\x1b[2J\x1b]0;t\a"}, speed_range + "'\\e[2J\\e]0;t\\x07'" + hint},
+      {{"--speed", "\\\t\r\x7f'"}, speed_range + "'\\\\\\t\\r\\x7F''" + hint},
+      {{"--speed", "\xc3\xa9\xc2\x9b\xff"}, speed_range + "'\xc3\xa9\\xC2\\x9B\\xFF'" + hint},
+      {{"-\x1b"}, "unknown option '-\\e'" + hint},
+  };
+  for (const Mistake& mistake : mistakes) {
+    std::vector<std::string> command = {QT_PROGRAM};
+    command.insert(command.end(), mistake.arguments.begin(), mistake.arguments.end());
+    for (const auto& environment : kNoDisplayEnvironments) {
+      const auto result = RunCommand(command, &environment);
+      EXPECT_EQ(result.exit_status, 2) << mistake.said;
+      EXPECT_EQ(result.out, "") << mistake.said;
+      EXPECT_EQ(result.err, "quibel-tanvor: " + mistake.said);
+    }
+  }
+}
+
+TEST(CommandLine, HelpHasAnOptionsHeadingAndFitsInSeventyNineColumns) {
+  const auto result = RunCommand({QT_PROGRAM, "-h"});
+  ASSERT_EQ(result.exit_status, 0);
+  EXPECT_NE(result.out.find("\nOptions:\n"), std::string::npos) << result.out;
+  for (const char* option : {"-h, --help", "-V, --version", "--speed N"}) {
+    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  }
+  std::istringstream lines(result.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+  }
+}
+
+// A reader that leaves early, as `quibel-tanvor --help | head -1` may, is no error, in either
+// program.
+TEST(CommandLine, AnswerToAReaderThatHasGoneIsStatusZero) {
+  signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::vector<std::string>> requests = {
+      {QT_PROGRAM, "--help"},
+      {QT_PROGRAM, "--version"},
+      {QT_RENDER_TOOL, "--help"},
+      {QT_RENDER_TOOL, "-V"},
+  };
+  for (const std::vector<std::string>& command : requests) {
+    const std::string request = command[0] + " " + command[1];
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    testing_support::ChildStart default_sigpipe;
+    default_sigpipe.default_sigpipe = true;
+    char error_name[] = "/tmp/qt-answer-err-XXXXXX";
+    const int error = mkostemp(error_name, O_CLOEXEC);
+    ASSERT_GE(error, 0);
+    const pid_t pid = testing_support::StartChildOn(command, -1, ends[1], error, default_sigpipe);
+    close(ends[1]);
+    const auto run = testing_support::AwaitChild(pid, std::chrono::seconds(60));
+    ASSERT_TRUE(run) << request;
+    EXPECT_EQ(run->signal, 0) << request;
+    EXPECT_EQ(run->exit_status, 0) << request;
+    EXPECT_EQ(lseek(error, 0, SEEK_END), 0) << request;
+    close(error);
+    unlink(error_name);
   }
 }
 

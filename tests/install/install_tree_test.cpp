@@ -16,7 +16,6 @@
 
 #include "hosts/picture/frame.h"
 #include "tests/install/install_support.h"
-#include "tools/render/options.h"
 
 namespace {
 
@@ -209,14 +208,14 @@ TEST_F(InstallTree, ProgramManualPageExplainsKeysAndOptions) {
   for (const std::string& key : install_testing::kKeyNames) {
     EXPECT_NE(page.find(".B " + key + "\n"), std::string::npos) << key;
   }
-  for (const char* option : {".B \\-\\-help\n", ".B \\-\\-version\n"}) {
+  for (const char* option : {".BR \\-h \", \" \\-\\-help\n", ".BR \\-V \", \" \\-\\-version\n"}) {
     EXPECT_NE(page.find(option), std::string::npos) << option;
   }
 }
 
 TEST_F(InstallTree, RenderManualPageGivesEveryOptionOfTheToolAndItsExitStatus) {
   const std::string page = ManualPage("quibel-tanvor-render");
-  const std::string usage(render::kUsage);
+  const std::string usage = RunCommand({QT_RENDER_TOOL, "--help"}).out;
   const std::regex option("--([a-z]+)");
   int options = 0;
   for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
@@ -225,10 +224,10 @@ TEST_F(InstallTree, RenderManualPageGivesEveryOptionOfTheToolAndItsExitStatus) {
     const std::string roff = "\\-\\-" + (*it)[1].str();
     // Each option has its own entry, with or without a value.
     EXPECT_TRUE(Contains(page, ".TP\n.BI " + roff + " \"") ||
-                Contains(page, ".TP\n.B " + roff + "\n"))
+                Contains(page, ".TP\n.B " + roff + "\n") || Contains(page, "\", \" " + roff + "\n"))
         << roff;
   }
-  EXPECT_GE(options, 6);
+  EXPECT_GE(options, 7);
   EXPECT_NE(page.find(".B 2\nbad arguments"), std::string::npos);
 }
 

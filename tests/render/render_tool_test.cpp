@@ -156,6 +156,7 @@ struct BadArguments {
   const char* name;
   std::vector<std::string> arguments;
   const char* complaint;  // a part of the one line on standard error
+  bool usage = true;      // a mistake on the command line, which points to --help
 };
 
 TEST(RenderToolTest, BadArgumentsAreNamedAndLeaveNoFile) {
@@ -163,7 +164,12 @@ TEST(RenderToolTest, BadArgumentsAreNamedAndLeaveNoFile) {
   const std::string out = (folder / "x.png").string();
   const std::string unwritable = (folder / "missing" / "x.png").string();
   const BadArguments cases[] = {
-      {"unknown option", {"--clock", "12:00:00.00", "--figures", "1", "--fast"}, "--fast"},
+      {"unknown option", {"--clock", "12:00:00.00", "--figures", "1", "--fast"}, "'--fast'"},
+      {"unknown short option", {"-x", "--clock", "12:00:00.00", "--figures", "1"}, "'-x'"},
+      {"a word that is no option", {"--clock", "12:00:00.00", "--figures", "1", "x"}, "'x'"},
+      {"a value for a switch",
+       {"--clock", "12:00:00.00", "--figures", "1", "--list=yes"},
+       "--list"},
       {"missing value", {"--clock", "12:00:00.00", "--figures"}, "--figures"},
       {"no clock", {"--figures", "3", "--out", out}, "--clock"},
       {"no count", {"--clock", "12:00:00.00", "--out", out}, "--figures"},
@@ -171,22 +177,48 @@ TEST(RenderToolTest, BadArgumentsAreNamedAndLeaveNoFile) {
       {"minute 60", {"--clock", "12:60:00.00", "--figures", "1", "--out", out}, "12:60:00.00"},
       {"no hundredths", {"--clock", "12:00:00", "--figures", "1", "--out", out}, "12:00:00"},
       {"one-digit hour", {"--clock", "1:00:00.00", "--figures", "1", "--out", out}, "1:00:00.00"},
+      {"control characters", {"--clock", "12:00\n\x1b[2J", "--figures", "1"}, "'12:00\\n\\e[2J'"},
       {"zero figures", {"--clock", "12:00:00.00", "--figures", "0", "--out", out}, "'0'"},
       {"negative figures", {"--clock", "12:00:00.00", "--figures", "-3", "--out", out}, "-3"},
       {"fraction", {"--clock", "12:00:00.00", "--figures", "2.5", "--out", out}, "2.5"},
       {"huge", {"--clock", "12:00:00.00", "--figures", "99999999999999999999"}, "9999"},
+      {"a bad figure count after an equals sign", {"--clock=12:00:00.00", "--figures=\t"}, "'\\t'"},
       {"unwritable file",
        {"--clock", "12:00:00.00", "--figures", "1", "--out", unwritable},
-       "missing"},
+       "missing",
+       false},
   };
   for (const BadArguments& bad : cases) {
     const ChildResult run = Render(bad.arguments);
     EXPECT_EQ(run.exit_status, 2) << bad.name;
     EXPECT_EQ(run.out, "") << bad.name;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << bad.name << ": " << run.err;
+    EXPECT_TRUE(run.err.starts_with("quibel-tanvor-render: ")) << bad.name << ": " << run.err;
     EXPECT_TRUE(run.err.ends_with("\n")) << bad.name;
+    EXPECT_EQ(run.err.ends_with(". Try 'quibel-tanvor-render --help'.\n"), bad.usage)
+        << bad.name << ": " << run.err;
     EXPECT_NE(run.err.find(bad.complaint), std::string::npos) << bad.name << ": " << run.err;
     EXPECT_TRUE(folder.Empty()) << bad.name;
+  }
+}
+
+// Each option's value may follow it as the next word or after '='.
+TEST(RenderToolTest, EveryValueMayFollowItsOptionAfterAnEqualsSign) {
+  const std::vector<std::vector<std::string>> spellings[] = {
+      {{"--clock", "12:00:00.50", "--figures", "100", "--keys", "ab\x1b", "--list"},
+       {"--clock=12:00:00.50", "--figures=100", "--keys=ab\x1b", "--list"}},
+      {{"--clock", "08:15:30.00", "--figures", "300", "--out", "/dev/stdout"},
+       {"--figures=300", "--out=/dev/stdout", "--clock=08:15:30.00"}},
+      {{"--clock", "12:00:00.50", "--figures", "3", "--keys", "", "--list"},
+       {"--clock=12:00:00.50", "--figures=3", "--keys=", "--list"}},
+  };
+  for (const auto& pair : spellings) {
+    const ChildResult apart = Render(pair[0]);
+    const ChildResult joined = Render(pair[1]);
+    EXPECT_EQ(apart.exit_status, 0) << apart.err;
+    EXPECT_EQ(joined.exit_status, 0) << joined.err;
+    EXPECT_FALSE(apart.out.empty());
+    EXPECT_EQ(joined.out, apart.out) << pair[1][0];
   }
 }
 
@@ -326,6 +358,35 @@ TEST(RenderToolTest, TheImageGoesThroughAPipeAsItIs) {
   EXPECT_TRUE(IsScreenPng(folder / "piped.png"));
 }
 
+// The listing on standard output and the image written to the same file would lose the
+// listing: the image replaces the file.
+TEST(RenderToolTest, AListingIntoTheImagesOwnFileIsRefused) {
+  TemporaryFolder folder;
+  const std::string same = (folder / "same.png").string();
+  const std::vector<std::string> command = {"/bin/sh",     "-c",           "exec \"$@\" > " + same,
+                                            "sh",          QT_RENDER_TOOL, "--clock",
+                                            "12:00:00.50", "--figures",    "5",
+                                            "--list",      "--out",        same};
+  const ChildResult into_file = RunChild(command);
+  EXPECT_EQ(into_file.exit_status, 2);
+  EXPECT_EQ(std::count(into_file.err.begin(), into_file.err.end(), '\n'), 1) << into_file.err;
+  EXPECT_NE(into_file.err.find("same.png"), std::string::npos) << into_file.err;
+  EXPECT_TRUE(ReadText(same).empty()) << "the shell's empty file is left as it was";
+
+  const ChildResult into_pipe =
+      Render({"--clock", "12:00:00.50", "--figures", "5", "--list", "--out", "/dev/stdout"});
+  EXPECT_EQ(into_pipe.exit_status, 2);
+  EXPECT_TRUE(into_pipe.out.empty()) << into_pipe.out.size() << " bytes";
+  EXPECT_NE(into_pipe.err.find("/dev/stdout"), std::string::npos) << into_pipe.err;
+
+  // Without --list, standard output is not written, and the image may go there.
+  const ChildResult image_only =
+      RunChild({"/bin/sh", "-c", "exec \"$@\" > " + same, "sh", QT_RENDER_TOOL, "--clock",
+                "12:00:00.50", "--figures", "5", "--out", same});
+  EXPECT_EQ(image_only.exit_status, 0) << image_only.err;
+  EXPECT_TRUE(IsScreenPng(same));
+}
+
 enum class Listing { kFullDevice, kClosed, kReaderGone };
 
 struct ListingCase {
@@ -389,13 +450,40 @@ TEST(RenderToolTest, AListingThatCannotBeWrittenEndsTheRunAtOnce) {
   }
 }
 
-TEST(RenderToolTest, HelpPrintsTheUsage) {
-  const ChildResult run = Render({"--help"});
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_TRUE(run.out.starts_with(
-      "Usage: quibel-tanvor-render --clock HH:MM:SS.CC --figures N [--keys TEXT] [--list] "
-      "[--out FILE.png]\n"))
-      << run.out;
+TEST(RenderToolTest, HelpAndVersionAnswerWhereverTheyStand) {
+  const std::string usage =
+      "Usage: quibel-tanvor-render --clock HH:MM:SS.CC --figures N [OPTION]...\n";
+  const std::string version = "quibel-tanvor-render " QT_PROJECT_VERSION "\n";
+  const struct {
+    std::vector<std::string> arguments;
+    const std::string& answer;  // the whole answer, or for --help its first line
+  } cases[] = {
+      {{"--help"}, usage},
+      {{"-h"}, usage},
+      {{"--fast", "x", "--help"}, usage},
+      {{"--clock", "nonsense", "-h", "--version"}, usage},
+      {{"--version"}, version},
+      {{"-V", "--help"}, version},
+      {{"--figures", "0", "--version"}, version},
+  };
+  for (const auto& test : cases) {
+    const ChildResult run = Render(test.arguments);
+    EXPECT_EQ(run.exit_status, 0) << test.arguments[0];
+    EXPECT_EQ(run.err, "") << test.arguments[0];
+    EXPECT_TRUE(run.out.starts_with(test.answer)) << run.out;
+    if (&test.answer == &version) {
+      EXPECT_EQ(run.out, version);
+    }
+  }
+  const ChildResult help = Render({"--help"});
+  EXPECT_NE(help.out.find("\nOptions:\n"), std::string::npos) << help.out;
+  for (const char* option :
+       {"--clock HH:MM:SS.CC", "--figures N", "--keys TEXT", "--list", "--out FILE", "--seconds S",
+        "--speed N", "--fps F", "-h, --help", "-V, --version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
 }
 
 }  // namespace

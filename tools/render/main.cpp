@@ -1,5 +1,7 @@
 // quibel-tanvor-render: draws the demo's figures for a given clock reading, without a display.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <span>
 
 #include "console/screen.h"
+#include "hosts/common/options.h"
 #include "tools/render/animation.h"
 #include "tools/render/options.h"
 #include "tools/render/output_file.h"
@@ -23,6 +26,18 @@ int Complain(const std::string& problem) {
   return kFailed;
 }
 
+int ComplainOfUsage(const std::string& problem) {
+  return Complain(problem + ". Try 'quibel-tanvor-render --help'.");
+}
+
+// Whether `path` names the file that standard output writes to.
+bool IsStandardOutput(const std::string& path) {
+  struct stat named {};
+  struct stat output {};
+  return stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+         named.st_dev == output.st_dev && named.st_ino == output.st_ino;
+}
+
 // A standard stream closed at the start would be the next file opened, and the listing or the
 // complaints would go into the image: each such one is held by a descriptor that takes no
 // writing, so that writing it fails as writing a closed one does.
@@ -37,15 +52,22 @@ void HoldClosedStandardStreams() {
 int main(int argc, char** argv) {
   HoldClosedStandardStreams();
   const render::ParsedOptions parsed = render::ParseOptions(
-      std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
-  if (!parsed.error.empty()) return Complain(parsed.error);
+      argc > 1 ? std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1))
+               : std::span<const char* const>());
   const render::Options& options = parsed.options;
-  if (options.help) {
-    if (std::fputs(render::kUsage.data(), stdout) < 0 || std::fflush(stdout) != 0) {
-      return Complain(std::string("cannot write the usage to standard output: ") +
-                      std::strerror(errno));
-    }
-    return 0;
+  if (options.help || options.version) {
+    const int error =
+        hosts::WriteAnswer(options.help ? render::UsageText() : render::VersionText());
+    // A reader that leaves early, as head does, has read what it wanted.
+    if (error == 0 || error == EPIPE) return 0;
+    return Complain(std::string("cannot write the answer to standard output: ") +
+                    std::strerror(error));
+  }
+  if (!parsed.error.empty()) return ComplainOfUsage(parsed.error);
+  // The image replaces its file, which would take the listing with it.
+  if (options.list && options.out && IsStandardOutput(*options.out)) {
+    return Complain("the listing on standard output goes to '" + hosts::Escaped(*options.out) +
+                    "', which the image replaces");
   }
   std::FILE* listing = options.list ? stdout : nullptr;
   if (options.animation) {

@@ -6,10 +6,38 @@
 
 #include "console/speed.h"
 #include "hosts/common/clock_reading.h"
+#include "hosts/common/options.h"
 
 namespace render {
 
 namespace {
+
+enum Option : int { kClock, kFigures, kKeys, kList, kOut, kSeconds, kSpeed, kFps, kHelp, kVersion };
+
+// A new option is one entry here and one case in ParseOptions.
+constexpr hosts::OptionSpec kOptions[] = {
+    {kClock, "clock", 0, "HH:MM:SS.CC", "the time of day the run reads for its seed"},
+    {kFigures, "figures", 0, "N", "stop after the Nth figure, counted across batches (N >= 1)"},
+    {kKeys, "keys", 0, "TEXT", "the bytes of TEXT are queued as keys (at most 15 are kept)"},
+    {kList, "list", 0, "", "print each batch start and figure, and 'end' if the run ended"},
+    {kOut, "out", 0, "FILE",
+     "write the graphics screen at the stop as a PNG image (FILE.png), or the run as an "
+     "animation, as the paced window shows it (FILE.gif)"},
+    {kSeconds, "seconds", 0, "S",
+     "the animation's length, 1 to 3600 seconds, instead of --figures"},
+    {kSpeed, "speed", 0, "N",
+     "the animation's figures a second, 1 to 100000000 (1751 if not given)"},
+    {kFps, "fps", 0, "F", "the animation's frames a second, 1 to 50 (25 if not given)"},
+    {kHelp, "help", 'h', "", "display this help and exit"},
+    {kVersion, "version", 'V', "", "output version information and exit"},
+};
+
+constexpr std::string_view kUsageIntroduction =
+    "Usage: quibel-tanvor-render --clock HH:MM:SS.CC --figures N [OPTION]...\n"
+    "  or:  quibel-tanvor-render --clock HH:MM:SS.CC --seconds S --out FILE.gif\n"
+    "Runs the demo without a display, its clock reading HH:MM:SS.CC and TEXT typed\n"
+    "before the start, and stops right after figure N (or when Escape ends the run).\n"
+    "\n";
 
 std::optional<std::uint64_t> ParseCount(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -42,71 +70,82 @@ bool EndsWithGif(std::string_view name) {
 
 }  // namespace
 
+std::string UsageText() { return std::string(kUsageIntroduction) + hosts::OptionsHelp(kOptions); }
+
+std::string VersionText() { return "quibel-tanvor-render " QUIBEL_TANVOR_VERSION "\n"; }
+
 ParsedOptions ParseOptions(std::span<const char* const> arguments) {
+  const hosts::OptionScan scan = hosts::ScanOptions(kOptions, arguments, hosts::Operands::kRefused);
   ParsedOptions parsed;
   Options& options = parsed.options;
-  bool have_clock = false;
-  bool paced = false;
+  for (const hosts::OptionUse& use : scan.uses) {
+    if (use.id == kHelp || use.id == kVersion) {
+      (use.id == kHelp ? options.help : options.version) = true;
+      return parsed;
+    }
+  }
   auto fail = [&parsed](std::string error) {
     parsed.error = std::move(error);
     return parsed;
   };
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view name = arguments[i];
-    if (name == "--help") {
-      options.help = true;
-      return parsed;
-    }
-    if (name == "--list") {
-      options.list = true;
-      continue;
-    }
-    if (name != "--clock" && name != "--figures" && name != "--keys" && name != "--out" &&
-        name != "--speed" && name != "--fps" && name != "--seconds") {
-      return fail("unknown option '" + std::string(name) + "'");
-    }
-    if (i + 1 == arguments.size()) return fail("option '" + std::string(name) + "' needs a value");
-    const std::string_view value = arguments[++i];
-    if (name == "--clock") {
-      const auto clock = hosts::ParseClockReading(value);
-      if (!clock)
-        return fail("--clock wants HH:MM:SS.CC, a time of day, not '" + std::string(value) + "'");
-      options.clock = *clock;
-      have_clock = true;
-    } else if (name == "--figures") {
-      const auto count = ParseCount(value);
-      if (!count)
-        return fail("--figures wants a whole number of at least 1, not '" + std::string(value) +
-                    "'");
-      options.figures = *count;
-    } else if (name == "--keys") {
-      options.keys = value;
-    } else if (name == "--speed") {
-      const auto speed = ParseWithin(value, console::kSlowestSpeed, console::kFastestSpeed);
-      if (!speed) {
-        return fail("--speed wants a whole number of figures a second from 1 to " +
-                    std::to_string(console::kFastestSpeed) + ", not '" + std::string(value) + "'");
+  if (!scan.mistake.empty()) return fail(scan.mistake);
+  bool have_clock = false;
+  bool paced = false;
+  for (const hosts::OptionUse& use : scan.uses) {
+    const std::string shown = "'" + hosts::Escaped(use.value) + "'";
+    switch (use.id) {
+      case kClock: {
+        const auto clock = hosts::ParseClockReading(use.value);
+        if (!clock) return fail("--clock wants HH:MM:SS.CC, a time of day, not " + shown);
+        options.clock = *clock;
+        have_clock = true;
+        break;
       }
-      options.speed = *speed;
-      paced = true;
-    } else if (name == "--fps") {
-      const auto fps = ParseWithin(value, 1, kMostFramesPerSecond);
-      if (!fps) {
-        return fail("--fps wants a whole number of frames a second from 1 to " +
-                    std::to_string(kMostFramesPerSecond) + ", not '" + std::string(value) + "'");
+      case kFigures: {
+        const auto count = ParseCount(use.value);
+        if (!count) return fail("--figures wants a whole number of at least 1, not " + shown);
+        options.figures = *count;
+        break;
       }
-      options.fps = *fps;
-      paced = true;
-    } else if (name == "--seconds") {
-      const auto seconds = ParseWithin(value, 1, kLongestAnimation);
-      if (!seconds) {
-        return fail("--seconds wants a whole number of seconds from 1 to " +
-                    std::to_string(kLongestAnimation) + ", not '" + std::string(value) + "'");
+      case kKeys:
+        options.keys = use.value;
+        break;
+      case kList:
+        options.list = true;
+        break;
+      case kOut:
+        if (use.value.empty()) return fail("--out wants a file name");
+        options.out = std::string(use.value);
+        break;
+      case kSpeed: {
+        const auto speed = ParseWithin(use.value, console::kSlowestSpeed, console::kFastestSpeed);
+        if (!speed) {
+          return fail("--speed wants a whole number of figures a second from 1 to " +
+                      std::to_string(console::kFastestSpeed) + ", not " + shown);
+        }
+        options.speed = *speed;
+        paced = true;
+        break;
       }
-      options.seconds = *seconds;
-    } else {
-      if (value.empty()) return fail("--out wants a file name");
-      options.out = std::string(value);
+      case kFps: {
+        const auto fps = ParseWithin(use.value, 1, kMostFramesPerSecond);
+        if (!fps) {
+          return fail("--fps wants a whole number of frames a second from 1 to " +
+                      std::to_string(kMostFramesPerSecond) + ", not " + shown);
+        }
+        options.fps = *fps;
+        paced = true;
+        break;
+      }
+      case kSeconds: {
+        const auto seconds = ParseWithin(use.value, 1, kLongestAnimation);
+        if (!seconds) {
+          return fail("--seconds wants a whole number of seconds from 1 to " +
+                      std::to_string(kLongestAnimation) + ", not " + shown);
+        }
+        options.seconds = *seconds;
+        break;
+      }
     }
   }
   if (!have_clock) return fail("--clock HH:MM:SS.CC is required");
