@@ -21,11 +21,13 @@ function listedFigures(clock, figures, keys = []) {
   };
 }
 
-// Taps a control as a visitor does: while drawing, when idle, the controls come with a tap.
+// Taps a control as a visitor does. While drawing, the controls come with a tap on the picture
+// and go a few seconds after it: a tap brings them just before, however slow the machine.
 async function tapControl(page, id) {
-  const button = page.locator(`#${id}`);
-  if (!(await button.isVisible())) await page.locator('#screen').tap();
-  await button.tap();
+  if (await page.evaluate(() => document.body.classList.contains('drawing'))) {
+    await page.locator('#screen').tap();
+  }
+  await page.locator(`#${id}`).tap();
 }
 
 test('in portrait the picture fills the width at the top, the line and controls below it, ' +
