@@ -1,0 +1,141 @@
+#!/bin/sh
+# The program and the render tool beside their yardsticks, in one run on one machine, under Xvfb
+# with openbox at a full-HD desktop unless told another size: start-up to the first pixel beside
+# a minimal SDL2 program; the processor's share at --speed 1751 beside that program presenting
+# at 60 a second; at full speed, the whole process and its drawing thread; and without a display
+# the render tool's time for FIGURES beside the tuned loop's, with their images compared byte for
+# byte. Medians of ROUNDS, each pair run in turn. Prints figures; asserts nothing.
+#
+#   sh bench/anchors/run.sh [BUILD_DIR] [ROUNDS] [WIDTHxHEIGHT] [FIGURES]
+#
+# PROGRAM and RENDER, when set, name another program and render tool to measure (an older
+# build, say) against the same yardsticks.
+set -eu
+build="${1:-build}"
+rounds="${2:-7}"
+size="${3:-1920x1080}"
+figures="${4:-10000000}"
+program="${PROGRAM:-$build/hosts/quibel-tanvor}"
+render="${RENDER:-$build/tools/render/quibel-tanvor-render}"
+anchors="$build/bench/anchors"
+minimal="$anchors/quibel-tanvor-minimal-window"
+tuned="$anchors/quibel-tanvor-tuned-loop"
+probe="$anchors/quibel-tanvor-first-pixel"
+for file in "$program" "$render" "$minimal" "$tuned" "$probe"; do
+  [ -x "$file" ] || { echo "missing $file: build first" >&2; exit 1; }
+done
+
+work="$(mktemp -d)"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -br -nolisten tcp -noreset 3>"$work/display" \
+  2>/dev/null &
+server=$!
+manager=""
+trap 'kill $manager $server 2>/dev/null; rm -rf "$work"' EXIT INT TERM
+tries=0
+until [ -s "$work/display" ]; do
+  tries=$((tries + 1))
+  [ "$tries" -le 100 ] || { echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
+openbox >/dev/null 2>&1 &
+manager=$!
+sleep 1
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+# The processor time of process $1 and all its threads so far, in nanoseconds; of thread $2 alone
+# when given.
+used() {
+  if [ -n "${2:-}" ]; then
+    cut -d' ' -f1 "/proc/$1/task/$2/schedstat"
+  else
+    cat /proc/"$1"/task/*/schedstat | awk '{ sum += $1 } END { printf "%.0f\n", sum }'
+  fi
+}
+
+# Starts a command, lets it settle for $1 seconds, then measures over $2 seconds its share of
+# one processor, in all and its main thread's; prints "all main", then ends it.
+share() {
+  settle="$1"
+  length="$2"
+  shift 2
+  "$@" >/dev/null 2>&1 &
+  pid=$!
+  sleep "$settle"
+  all_before="$(used $pid)"
+  main_before="$(used $pid $pid)"
+  start="$(date +%s%N)"
+  sleep "$length"
+  all_after="$(used $pid)"
+  main_after="$(used $pid $pid)"
+  end="$(date +%s%N)"
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null || true
+  awk -v a="$((all_after - all_before))" -v m="$((main_after - main_before))" \
+    -v t="$((end - start))" 'BEGIN { printf "%.4f %.4f\n", a / t, m / t }'
+}
+
+# The wall time of a command in milliseconds.
+took() {
+  start="$(date +%s%N)"
+  "$@" >/dev/null
+  end="$(date +%s%N)"
+  echo $(((end - start) / 1000000))
+}
+
+echo "Xvfb $size, depth 24, openbox; $(nproc) processors; medians of $rounds rounds"
+echo "program $program, render tool $render"
+
+for round in $(seq "$rounds"); do
+  "$probe" "$program" >>"$work/start-program"
+  "$probe" "$minimal" >>"$work/start-minimal"
+done
+a="$(median <"$work/start-program")"
+b="$(median <"$work/start-minimal")"
+echo "exec to first title pixel: program $a ms, minimal SDL2 program $b ms; ratio $(ratio "$a" "$b")"
+
+paced_rounds=$(((rounds + 1) / 2))
+for round in $(seq "$paced_rounds"); do
+  share 3 4 "$program" --speed 1751 >>"$work/paced-program"
+  share 1 4 "$minimal" --rate 60 >>"$work/paced-minimal"
+done
+a="$(cut -d' ' -f1 "$work/paced-program" | median)"
+b="$(cut -d' ' -f1 "$work/paced-minimal" | median)"
+echo "--speed 1751, whole process: program $a cores, minimal SDL2 program at 60 presents/s" \
+  "$b cores; ratio $(ratio "$a" "$b")"
+
+for round in $(seq "$paced_rounds"); do
+  share 3 3 "$program" >>"$work/full-program"
+done
+a="$(cut -d' ' -f1 "$work/full-program" | median)"
+m="$(cut -d' ' -f2 "$work/full-program" | median)"
+echo "full speed: program $a cores in all, its drawing thread $m, the rest" \
+  "$(awk -v a="$a" -v m="$m" 'BEGIN { printf "%.4f", a - m }')"
+
+for round in $(seq "$rounds"); do
+  took "$render" --clock 12:00:00.50 --figures "$figures" >>"$work/render"
+  took "$tuned" --clock 12:00:00.50 --figures "$figures" >>"$work/tuned"
+done
+a="$(median <"$work/render")"
+b="$(median <"$work/tuned")"
+echo "without a display, $figures figures: render tool $a ms, tuned loop $b ms;" \
+  "ratio $(ratio "$a" "$b")"
+
+same=0
+differ=0
+for clock in 00:00:00.00 12:00:00.50 23:59:59.99; do
+  for count in 1 1751 1752 100000; do
+    "$render" --clock "$clock" --figures "$count" --out "$work/render.png"
+    "$tuned" --clock "$clock" --figures "$count" --out "$work/tuned.png"
+    if cmp -s "$work/render.png" "$work/tuned.png"; then
+      same=$((same + 1))
+    else
+      differ=$((differ + 1))
+      echo "  images differ at --clock $clock --figures $count"
+    fi
+  done
+done
+echo "images of the render tool and the tuned loop: $same the same, $differ different"
