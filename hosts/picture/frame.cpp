@@ -1,5 +1,7 @@
 #include "hosts/picture/frame.h"
 
+#include <algorithm>
+
 #include "hosts/picture/font_glyphs.h"
 
 namespace hosts::picture {
@@ -45,6 +47,14 @@ void ComposeTextScreen(const console::Screen& screen, std::uint32_t* pixels, int
                palette);
     }
   }
+}
+
+bool HasGraphicsText(const console::Screen& screen) {
+  return std::any_of(screen.graphics_text.begin(), screen.graphics_text.end(),
+                     [](console::TextCell cell) {
+                       return cell.character != console::kNoText.character ||
+                              cell.attribute != console::kNoText.attribute;
+                     });
 }
 
 void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch,

@@ -54,6 +54,10 @@ inline constexpr Palette kPaletteRgbaBytes = PaletteOf<RgbaBytes>();
 void ComposeTextScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch,
                        const Palette& palette = kPaletteArgb);
 
+// Whether text was printed on the graphics screen (a message at an ending), to be drawn over
+// the pixels.
+bool HasGraphicsText(const console::Screen& screen);
+
 // The graphics screen, 640 x 480, with the text printed on it drawn over the pixels.
 void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch,
                            const Palette& palette = kPaletteArgb);

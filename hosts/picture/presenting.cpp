@@ -22,9 +22,6 @@ bool AsksForNoAcceleration(std::string_view asked) {
   return lower == "0" || lower == "false" || lower == "software";
 }
 
-// A running average over about this many presents.
-constexpr int kAveraged = 8;
-
 }  // namespace
 
 std::optional<PresentPath> PathBeforeOpenGl(const DisplayFacts& facts) {
@@ -50,16 +47,6 @@ bool IsSoftwareRasteriser(std::string_view gl_renderer) {
     if (lower.find(name) != std::string::npos) return true;
   }
   return false;
-}
-
-void HandOverPace::Presented(Duration took) {
-  average_ += (took - average_) / kAveraged;
-  // A little below half a refresh to go back, so that presents near the mark do not flip it.
-  if (!once_a_refresh_ && average_ > refresh_ / 2) {
-    once_a_refresh_ = true;
-  } else if (once_a_refresh_ && average_ < refresh_ * 3 / 8) {
-    once_a_refresh_ = false;
-  }
 }
 
 }  // namespace hosts::picture

@@ -1,7 +1,6 @@
-// How a host that shows pixels gets them onto the display: by which path, and how often.
+// How a host that shows pixels gets them onto the display: by which path.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -33,27 +32,5 @@ PresentPath PathForRenderer(const DisplayFacts& facts, std::string_view gl_rende
 // Whether an OpenGL renderer by that name is a rasteriser on the processor (Mesa's llvmpipe,
 // softpipe or swrast), which enlarges a picture more slowly than plain code does.
 bool IsSoftwareRasteriser(std::string_view gl_renderer);
-
-// How often frames are handed to the display. Twice a refresh while a present takes at most half
-// a refresh, so that a frame presented during the next half-refresh of drawing is on the display
-// within one refresh of being drawn; once a refresh when presents take longer, since the second
-// frame would only keep a processor busy without being seen sooner. Presents are judged by a
-// running average, so that one slow present (the first, a resize) changes nothing.
-class HandOverPace {
- public:
-  using Duration = std::chrono::nanoseconds;
-
-  explicit HandOverPace(Duration refresh) : refresh_(refresh) {}
-
-  // Counts one present's duration in.
-  void Presented(Duration took);
-  Duration period() const { return once_a_refresh_ ? refresh_ : refresh_ / 2; }
-  Duration average_present() const { return average_; }
-
- private:
-  Duration refresh_;
-  Duration average_{};
-  bool once_a_refresh_ = false;
-};
 
 }  // namespace hosts::picture

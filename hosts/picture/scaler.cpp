@@ -69,17 +69,8 @@ void MixRows(const std::uint32_t* first, const std::uint32_t* second, std::uint3
 
 }  // namespace
 
-void PictureScaler::ScaleRow(const std::uint32_t* source_row, std::uint32_t* out) const {
-  // Most output pixels lie within one enlarged block: only those at a block's edge are mixed.
-  for (std::size_t x = 0; x < columns_.size(); ++x) {
-    const Tap& tap = columns_[x];
-    out[x] = tap.weight == 0 ? source_row[tap.first]
-                             : Mix(source_row[tap.first], source_row[tap.second], tap.weight);
-  }
-}
-
-void PictureScaler::Scale(const std::uint32_t* source, int source_pitch, std::uint32_t* out,
-                          int out_pitch) {
+template <typename RowScaler>
+void PictureScaler::ScaleRows(const RowScaler& scale_row, std::uint32_t* out, int out_pitch) {
   const std::size_t width = columns_.size();
   // Which source rows first_row_ and second_row_ hold, scaled across.
   int first = -1;
@@ -92,7 +83,7 @@ void PictureScaler::Scale(const std::uint32_t* source, int source_pitch, std::ui
         std::swap(first_row_, second_row_);
         std::swap(first, second);
       } else {
-        ScaleRow(source + static_cast<std::ptrdiff_t>(tap.first) * source_pitch, first_row_.data());
+        scale_row(tap.first, first_row_.data());
         first = tap.first;
       }
     }
@@ -101,11 +92,41 @@ void PictureScaler::Scale(const std::uint32_t* source, int source_pitch, std::ui
       continue;
     }
     if (tap.second != second) {
-      ScaleRow(source + static_cast<std::ptrdiff_t>(tap.second) * source_pitch, second_row_.data());
+      scale_row(tap.second, second_row_.data());
       second = tap.second;
     }
     MixRows(first_row_.data(), second_row_.data(), tap.weight, out_row, width);
   }
+}
+
+void PictureScaler::Scale(const std::uint32_t* source, int source_pitch, std::uint32_t* out,
+                          int out_pitch) {
+  // Most output pixels lie within one enlarged block: only those at a block's edge are mixed.
+  ScaleRows(
+      [&](int row, std::uint32_t* scaled) {
+        const std::uint32_t* pixels = source + static_cast<std::ptrdiff_t>(row) * source_pitch;
+        for (std::size_t x = 0; x < columns_.size(); ++x) {
+          const Tap& tap = columns_[x];
+          scaled[x] = tap.weight == 0 ? pixels[tap.first]
+                                      : Mix(pixels[tap.first], pixels[tap.second], tap.weight);
+        }
+      },
+      out, out_pitch);
+}
+
+void PictureScaler::ScaleIndexed(const std::uint8_t* source, int source_pitch,
+                                 const Palette& palette, std::uint32_t* out, int out_pitch) {
+  ScaleRows(
+      [&](int row, std::uint32_t* scaled) {
+        const std::uint8_t* indexes = source + static_cast<std::ptrdiff_t>(row) * source_pitch;
+        for (std::size_t x = 0; x < columns_.size(); ++x) {
+          const Tap& tap = columns_[x];
+          const std::uint32_t pixel = palette[indexes[tap.first] & 0x0F];
+          scaled[x] =
+              tap.weight == 0 ? pixel : Mix(pixel, palette[indexes[tap.second] & 0x0F], tap.weight);
+        }
+      },
+      out, out_pitch);
 }
 
 }  // namespace hosts::picture

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "hosts/picture/frame.h"
 #include "hosts/picture/viewport.h"
 
 namespace hosts::picture {
@@ -59,9 +60,16 @@ class PictureScaler {
   // From `source` (rows `source_pitch` pixels apart) to the picture's width x height pixels
   // at `out` (rows `out_pitch` pixels apart).
   void Scale(const std::uint32_t* source, int source_pitch, std::uint32_t* out, int out_pitch);
+  // The same from colour indexes (rows `source_pitch` bytes apart), each looked up in `palette`
+  // as its row is enlarged: the picture Scale makes of them composed, without composing them.
+  void ScaleIndexed(const std::uint8_t* source, int source_pitch, const Palette& palette,
+                    std::uint32_t* out, int out_pitch);
 
  private:
-  void ScaleRow(const std::uint32_t* source_row, std::uint32_t* out) const;
+  // Each source row is enlarged across once, by `scale_row(source_row, out)`; output rows that
+  // show one source row are copies of it, the others mixes of two.
+  template <typename RowScaler>
+  void ScaleRows(const RowScaler& scale_row, std::uint32_t* out, int out_pitch);
 
   Viewport viewport_;
   int source_width_ = 0;

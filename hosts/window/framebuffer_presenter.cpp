@@ -1,5 +1,6 @@
-// The window's own pixels (SDL's window surface, without OpenGL): each screen composed, enlarged
-// by the picture library straight into the surface, and only the picture handed to the display.
+// The window's own pixels (SDL's window surface, without OpenGL): each screen enlarged by the
+// picture library straight into the surface (the drawing from its colour indexes, text composed
+// first), and only the picture handed to the display.
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -87,11 +88,22 @@ const char* FramebufferPresenter::Present(const console::Screen& screen) {
   }
   const bool graphics = screen.mode == console::ScreenMode::kGraphics;
   Source& source = graphics ? graphics_ : text_;
-  if (graphics) {
-    picture::ComposeGraphicsScreen(screen, source.pixels.data(), source.width);
-  } else {
+  // The drawing goes from its colour indexes straight into the window; only text (the title, a
+  // message at an ending) is composed first.
+  const bool indexed = graphics && !picture::HasGraphicsText(screen);
+  if (!graphics) {
     picture::ComposeTextScreen(screen, source.pixels.data(), source.width);
+  } else if (!indexed) {
+    picture::ComposeGraphicsScreen(screen, source.pixels.data(), source.width);
   }
+  const auto scale = [&](std::uint32_t* out, int out_pitch) {
+    if (indexed) {
+      source.scaler.ScaleIndexed(screen.pixels.data(), console::kGraphicsWidth,
+                                 picture::kPaletteArgb, out, out_pitch);
+    } else {
+      source.scaler.Scale(source.pixels.data(), source.width, out, out_pitch);
+    }
+  };
   const picture::Rect& picture = source.scaler.viewport().picture;
   if (picture.width > 0 && picture.height > 0) {
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return "SDL_LockSurface";
@@ -100,11 +112,10 @@ const char* FramebufferPresenter::Present(const console::Screen& screen) {
                    static_cast<std::ptrdiff_t>(picture.x) * surface_->format->BytesPerPixel;
     bool converted = true;
     if (TakesArgbAsIs(*surface_)) {
-      source.scaler.Scale(source.pixels.data(), source.width,
-                          reinterpret_cast<std::uint32_t*>(origin),
-                          surface_->pitch / static_cast<int>(sizeof(std::uint32_t)));
+      scale(reinterpret_cast<std::uint32_t*>(origin),
+            surface_->pitch / static_cast<int>(sizeof(std::uint32_t)));
     } else {
-      source.scaler.Scale(source.pixels.data(), source.width, converted_.data(), picture.width);
+      scale(converted_.data(), picture.width);
       converted = SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_ARGB8888,
                                     converted_.data(),
                                     picture.width * static_cast<int>(sizeof(std::uint32_t)),

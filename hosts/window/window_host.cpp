@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,16 @@ void GiveIcon(SDL_Window* window) {
   if (icon == nullptr) return;  // the window goes without
   SDL_SetWindowIcon(window, icon);
   SDL_FreeSurface(icon);
+}
+
+// Whether two frames show the same: the screen's mode, its text, pixels and cursor.
+bool SameScreen(const console::Screen& a, const console::Screen& b) {
+  const auto same_cells = [](const auto& x, const auto& y) {
+    return std::memcmp(x.data(), y.data(), sizeof x) == 0;
+  };
+  return a.mode == b.mode && a.cursor_row == b.cursor_row && a.cursor_column == b.cursor_column &&
+         a.cursor_visible == b.cursor_visible && a.pixels == b.pixels &&
+         same_cells(a.text, b.text) && same_cells(a.graphics_text, b.graphics_text);
 }
 
 }  // namespace
@@ -145,7 +156,7 @@ void WindowHost::HandOverInTime(Clock::time_point now) {
 void WindowHost::HandOver(const console::Screen& screen) {
   {
     std::lock_guard lock(mutex_);
-    handed_ = screen;
+    *handed_ = screen;
     handed_at_ = Clock::now();
     handed_news_since_ = news_since_;
     frame_waiting_ = true;
@@ -348,16 +359,19 @@ void WindowHost::RunDisplay() {
   Destroy();
 }
 
-// Takes the frame the console handed over, if there is one, and presents it.
+// Takes the frame the console handed over, if there is one, and presents it unless it shows
+// what the display shows already.
 void WindowHost::TakeFrame() {
   {
     std::lock_guard lock(mutex_);
     if (!frame_waiting_) return;
-    *shown_ = handed_;
+    std::swap(handed_, taken_);
     shown_handed_at_ = handed_at_;
     shown_news_since_ = handed_news_since_;
     frame_waiting_ = false;
   }
+  if (shown_any_ && SameScreen(*taken_, *shown_)) return;
+  std::swap(taken_, shown_);
   lag_pending_ = true;
   Present();
 }
@@ -406,8 +420,10 @@ bool WindowHost::Create(std::string& why_not) {
     window_width *= factor;
     window_height *= factor;
   }
-  pace_.emplace(picture::HandOverPace::Duration(std::chrono::seconds(1)) / refresh_hertz);
-  hand_over_period_ = std::chrono::duration_cast<Clock::duration>(pace_->period()).count();
+  // At most one frame a refresh: a second would never be seen.
+  hand_over_period_ = std::chrono::duration_cast<Clock::duration>(
+                          std::chrono::nanoseconds(std::chrono::seconds(1)) / refresh_hertz)
+                          .count();
   picture::DisplayFacts facts = {SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION),
                                  std::string_view(driver) == "x11", true};
   std::optional<picture::PresentPath> path = picture::PathBeforeOpenGl(facts);
@@ -507,9 +523,7 @@ void WindowHost::Present() {
     if (const char* failed = presenter_->Present(*shown_)) Failed(failed);
   }
   const Clock::time_point end = Clock::now();
-  pace_->Presented(end - start);
-  hand_over_period_.store(std::chrono::duration_cast<Clock::duration>(pace_->period()).count(),
-                          std::memory_order_relaxed);
+  shown_any_ = true;
   std::lock_guard lock(mutex_);
   if (stats_.presents++ == 0) stats_.first_present = end;
   if (shown_->mode == console::ScreenMode::kGraphics &&
@@ -519,7 +533,7 @@ void WindowHost::Present() {
   }
   stats_.longest_present = std::max(stats_.longest_present, end - start);
   stats_.total_present += end - start;
-  stats_.hand_over_period = std::chrono::duration_cast<Clock::duration>(pace_->period());
+  stats_.hand_over_period = Clock::duration(hand_over_period_.load(std::memory_order_relaxed));
   if (lag_pending_) {
     lag_pending_ = false;
     stats_.longest_lag = std::max(stats_.longest_lag, end - shown_handed_at_);

@@ -119,7 +119,8 @@ class WindowHost : public ProcessHost {
   std::condition_variable opened_;
   std::deque<console::InputEvent> input_;
   std::atomic<bool> has_input_{false};  // looked at without the lock on the common path
-  console::Screen handed_;              // the frame handed over, and when, and its oldest drawing
+  // The frame handed over, and when, and its oldest drawing.
+  std::unique_ptr<console::Screen> handed_ = std::make_unique<console::Screen>();
   Clock::time_point handed_at_{};
   Clock::time_point handed_news_since_{};
   std::string title_;  // the window's title, and whether the window is yet to take it
@@ -128,7 +129,7 @@ class WindowHost : public ProcessHost {
   bool stopping_ = false;
   std::atomic<bool> wake_pending_{false};
   std::atomic<bool> display_lost_{false};  // the display thread waits for the end, never to return
-  // Set by the display thread as presents go, read by the console at each hand-over.
+  // The display's refresh period, set by the display thread before the window is open.
   std::atomic<Clock::rep> hand_over_period_{0};
   enum class Opening : std::uint8_t { kPending, kOpen, kFailed } opening_ = Opening::kPending;
   std::string why_not_;
@@ -139,8 +140,10 @@ class WindowHost : public ProcessHost {
   Uint32 wake_event_ = 0;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
-  std::optional<picture::HandOverPace> pace_;
+  // The frame on the display, and the one just taken, swapped with the hand-over's: no copies.
   std::unique_ptr<console::Screen> shown_ = std::make_unique<console::Screen>();
+  std::unique_ptr<console::Screen> taken_ = std::make_unique<console::Screen>();
+  bool shown_any_ = false;
   Clock::time_point shown_handed_at_{};
   Clock::time_point shown_news_since_{};
   bool lag_pending_ = false;

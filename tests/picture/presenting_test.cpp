@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace hosts::picture {
 namespace {
-
-using std::chrono::milliseconds;
 
 struct BeforeCase {
   const char* asked;
@@ -73,43 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RendererCase{"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", kRenderer},
                       // No OpenGL at all (SDL's software renderer): nothing to give way.
                       RendererCase{"", kRenderer}));
-
-constexpr milliseconds kRefresh{16};
-
-// Runs of presents, each of a length and a count, and the period they leave.
-struct PaceCase {
-  const char* what;
-  std::vector<std::pair<milliseconds, int>> presents;
-  milliseconds period;
-};
-
-class HandOverPaceTest : public ::testing::TestWithParam<PaceCase> {};
-
-TEST_P(HandOverPaceTest, HandsOverOnceARefreshOnlyWhilePresentsTakeOverHalfOfIt) {
-  const PaceCase& c = GetParam();
-  HandOverPace pace(kRefresh);
-  EXPECT_EQ(pace.period(), kRefresh / 2);
-  for (const auto& [took, count] : c.presents) {
-    for (int i = 0; i < count; ++i) pace.Presented(took);
-  }
-  EXPECT_EQ(pace.period(), c.period) << c.what;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Presents, HandOverPaceTest,
-    ::testing::Values(PaceCase{"quick presents", {{milliseconds(7), 100}}, kRefresh / 2},
-                      PaceCase{"slow presents", {{milliseconds(12), 100}}, kRefresh},
-                      PaceCase{"quick again, well below the mark",
-                               {{milliseconds(12), 100}, {milliseconds(3), 100}},
-                               kRefresh / 2},
-                      // The first present of a screen, or one after a resize.
-                      PaceCase{"one slow present",
-                               {{milliseconds(2), 20}, {milliseconds(40), 1}, {milliseconds(2), 1}},
-                               kRefresh / 2},
-                      // Between three eighths and half a refresh, neither pace is left.
-                      PaceCase{"near the mark after slow ones",
-                               {{milliseconds(12), 100}, {milliseconds(7), 100}},
-                               kRefresh}));
 
 }  // namespace
 }  // namespace hosts::picture

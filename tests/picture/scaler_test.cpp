@@ -268,4 +268,31 @@ TEST(PictureScaler, TheTextScreenStaysCrispAcrossWhereItsColumnsFitExactly) {
 }
 
 }  // namespace
+// From the drawing's colour indexes straight, the picture is the one its composed pixels give,
+// pixel for pixel, at every kind of output: exact, smoothed and nearest.
+TEST(PictureScaler, ScalesColourIndexesAsTheirComposedPixels) {
+  console::Screen screen;
+  screen.mode = console::ScreenMode::kGraphics;
+  screen.graphics_text.fill(console::kNoText);
+  std::mt19937 random(7);
+  // The bits above the low four too, which the palette never sees.
+  for (std::uint8_t& index : screen.pixels) index = static_cast<std::uint8_t>(random());
+  std::vector<std::uint32_t> composed(std::size_t{console::kGraphicsWidth} *
+                                      console::kGraphicsHeight);
+  ComposeGraphicsScreen(screen, composed.data(), console::kGraphicsWidth);
+  for (const Size output : {Size{640, 480}, Size{1280, 960}, Size{1920, 1080}, Size{1366, 768},
+                            Size{3840, 2160}, Size{1000, 1200}}) {
+    const Viewport viewport =
+        FitPicture(output.width, output.height, console::kGraphicsWidth, console::kGraphicsHeight);
+    const Output expected =
+        ScaleInto(composed, console::kGraphicsWidth, console::kGraphicsHeight, viewport);
+    Output got(viewport.picture.width, viewport.picture.height);
+    PictureScaler scaler(console::kGraphicsWidth, console::kGraphicsHeight, viewport);
+    scaler.ScaleIndexed(screen.pixels.data(), console::kGraphicsWidth, kPaletteArgb, got.origin(),
+                        got.pitch());
+    EXPECT_TRUE(got.BorderUntouched()) << output.width << " x " << output.height;
+    EXPECT_TRUE(got.pixels == expected.pixels) << output.width << " x " << output.height;
+  }
+}
+
 }  // namespace hosts::picture
