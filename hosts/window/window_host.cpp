@@ -36,6 +36,8 @@ constexpr const char* kDisplayLost = "the connection to the display was lost";
 
 // The one window, for the display thread to find when Xlib tells it the display is lost.
 std::atomic<WindowHost*> the_window{nullptr};
+// Set on the display thread alone.
+thread_local bool on_display_thread = false;
 
 // SDL falls back on drivers that show nothing when there is no display; those count only when
 // asked for by name.
@@ -290,6 +292,9 @@ void WindowHost::DisplayLost() {
     }
     host->opened_.notify_all();
     host->ReportQuit();
+    // The console's thread meets the loss too when its wake-up reaches the display through SDL:
+    // Xlib cannot return to it either, so the run ends here, as the quit would end it.
+    if (!on_display_thread) host->Exit(0);
   }
   // Xlib cannot go on, and SDL may be halfway through something: this thread waits here, holding
   // nothing of the host's, while the console's thread ends the run.
@@ -313,6 +318,7 @@ void WindowHost::ResetStats() {
 
 void WindowHost::RunDisplay() {
   pthread_setname_np(pthread_self(), "display");
+  on_display_thread = true;
   std::string why_not;
   const bool created = Create(why_not);
   {
