@@ -1,12 +1,14 @@
 // Start-up as a person sees it: from the exec of a command to its first pixel on the X screen.
 // Looks at the band of the screen where the title's first line shows (text rows 112 to 127 of
 // 400, in the 4:3 picture in the middle of the screen) until any pixel there is not black, then
-// ends the command with SIGTERM. The screen's root is to be black (Xvfb -br) and the band black
-// when it starts; it waits for that first.
+// ends the command with SIGTERM. The command's standard input and output are /dev/null. The
+// screen's root is to be black (Xvfb -br) and the band black when it starts; it waits for that
+// first.
 //
 //   quibel-tanvor-first-pixel COMMAND [ARG ...]    (prints the milliseconds, or fails)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +83,13 @@ int main(int argc, char** argv) {
   const Clock::time_point start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
+    // As a desktop starts it: no file or pipe on standard input or output, which would take the
+    // title's text off the screen.
+    const int nothing = open("/dev/null", O_RDWR);
+    if (nothing >= 0) {
+      dup2(nothing, STDIN_FILENO);
+      dup2(nothing, STDOUT_FILENO);
+    }
     execvp(argv[1], argv + 1);
     _exit(127);
   }
