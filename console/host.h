@@ -21,6 +21,7 @@ enum class InputKind : std::uint8_t {
   kQuit,         // the window was closed or the process was asked to end
   kHalveSpeed,   // the machine's speed halved (console/speed.h): never queued
   kDoubleSpeed,  // and doubled
+  kKeepPicture,  // the user asks for a picture of the screen (Host::KeepPicture): never queued
 };
 
 // Keys are reported in PC terms: the character code (0 for keys without one) and the scan code.
@@ -46,6 +47,13 @@ struct TimeOfDay {
   int minute = 0;
   int second = 0;
   int hundredths = 0;
+};
+
+// What a picture of the screen kept at the user's asking records besides its pixels.
+struct PictureFacts {
+  std::uint64_t figures = 0;  // drawn since the graphics screen came up, across batches
+  bool clock_read = false;    // whether the run has read the time of day it is seeded from
+  TimeOfDay clock;            // and what it read
 };
 
 // What a host can show. Without a text screen, text goes to standard output instead.
@@ -94,6 +102,12 @@ class Host {
   // The next byte of standard input (0 to 255) without waiting for one, kNoInputYet while none
   // has arrived, or kInputEnded at its end.
   virtual int NextInputByte() = 0;
+
+  // Keeps a picture of `screen` at the user's asking (InputKind::kKeepPicture), taken between two
+  // figures; a host that has nowhere to keep one does nothing. Must not keep the drawing waiting.
+  virtual void KeepPicture(const Screen& screen, const PictureFacts& facts) {
+    static_cast<void>(screen), static_cast<void>(facts);
+  }
 
   // Gives the display and the keyboard back as they were and ends the process with `status`.
   [[noreturn]] virtual void Exit(int status) = 0;

@@ -34,6 +34,7 @@ struct KeyboardState {
   bool break_pending = false;
   bool pause_pending = false;
   bool quit_pending = false;
+  bool picture_asked = false;
   // An empty pipe is asked again only after the host has been looked at.
   bool input_may_have_more = true;
 };
@@ -57,6 +58,7 @@ void HaltForPause() {
 void detail::ResetKeyboard() {
   DiscardQueuedKeys();
   state.break_pending = state.pause_pending = state.quit_pending = false;
+  state.picture_asked = false;
   state.input_may_have_more = true;
   service_due = false;
 }
@@ -88,6 +90,10 @@ bool detail::Receive(const InputEvent& event) {
     case InputKind::kDoubleSpeed:
       DoubleSpeed();
       break;
+    case InputKind::kKeepPicture:
+      state.picture_asked = true;
+      service_due = true;
+      return false;
   }
   // Acted on at the next check between steps.
   service_due = true;
@@ -110,6 +116,10 @@ void detail::AwaitKey(bool (*counts)(const InputEvent& event)) {
     }
     if (event.kind == InputKind::kHalveSpeed) HalveSpeed();
     if (event.kind == InputKind::kDoubleSpeed) DoubleSpeed();
+    if (event.kind == InputKind::kKeepPicture) {
+      state.picture_asked = true;
+      KeepAskedPicture();
+    }
     if (event.kind == InputKind::kKeyDown && counts(event)) return;
   }
 }
@@ -121,6 +131,16 @@ bool detail::SleepUntil(std::uint64_t time) {
     if (service_due) return false;
     if (session.host->WaitForInput(event, Deadline::At(time))) detail::Receive(event);
   }
+}
+
+void detail::KeepAskedPicture() {
+  if (!state.picture_asked) return;
+  state.picture_asked = false;
+  PictureFacts facts;
+  facts.figures = FiguresDrawn();
+  facts.clock_read = session.clock_read;
+  facts.clock = session.clock;
+  session.host->KeepPicture(CurrentScreen(), facts);
 }
 
 void detail::ServiceHost() {
@@ -138,6 +158,15 @@ void detail::ServiceHost() {
     HaltForPause();
   }
   PaceDrawing();
+  // A picture shows whole figures only: one asked for in the middle of a rectangle waits for
+  // its last side.
+  if (state.picture_asked) {
+    if (BetweenFigures()) {
+      KeepAskedPicture();
+    } else {
+      LookAtEndOfFigure();
+    }
+  }
 }
 
 void QueueKey(std::uint8_t character, std::uint8_t scan) { Enqueue(character, scan); }

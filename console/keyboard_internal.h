@@ -29,6 +29,10 @@ bool Receive(const InputEvent& event);
 // Whether a key going down types something, so that it would be queued.
 bool Types(const InputEvent& event);
 
+// Keeps the picture the user asked for, if one is asked for: at once where nothing is being
+// drawn (the pauses, the prompt), and otherwise at the end of the figure being drawn.
+void KeepAskedPicture();
+
 // Waits for a key that `counts`, acting on nothing else; Ctrl+Break also ends the wait.
 void AwaitKey(bool (*counts)(const InputEvent& event));
 

@@ -58,6 +58,11 @@ Pacing pacing;
 
 std::uint64_t Figures() { return pacing.quarters / kQuartersPerFigure; }
 
+// Drawn up to now, also between two looks at the host.
+std::uint64_t QuartersDrawn() {
+  return pacing.quarters + static_cast<std::uint64_t>(pacing.planned - quarters_until_service);
+}
+
 // Takes in what was drawn since the last look, and lets `quarters` be drawn before the next.
 void Plan(int quarters) {
   pacing.quarters += static_cast<std::uint64_t>(pacing.planned - quarters_until_service);
@@ -170,6 +175,15 @@ void detail::DoubleSpeed() {
   if (pacing.speed == kFullSpeed) return;
   const std::uint64_t doubled = std::uint64_t{pacing.speed} * 2;
   SetSpeed(doubled > kFastestSpeed ? kFullSpeed : static_cast<std::uint32_t>(doubled));
+}
+
+std::uint64_t detail::FiguresDrawn() { return QuartersDrawn() / kQuartersPerFigure; }
+
+bool detail::BetweenFigures() { return QuartersDrawn() % kQuartersPerFigure == 0; }
+
+void detail::LookAtEndOfFigure() {
+  const auto left = static_cast<int>(kQuartersPerFigure - QuartersDrawn() % kQuartersPerFigure);
+  if (left < quarters_until_service) Plan(left);
 }
 
 std::string SpeedName(std::uint32_t figures_per_second) {

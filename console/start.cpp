@@ -16,6 +16,7 @@ Session session;
 using detail::session;
 
 void StartConsole(Host& host) {
+  session = {};
   session.host = &host;
   session.abilities = host.Abilities();
   session.redirection = host.Redirection();

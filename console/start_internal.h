@@ -10,6 +10,9 @@ struct Session {
   Host* host = nullptr;
   HostAbilities abilities;
   StreamRedirection redirection;
+  // The time of day the run read for its seed, once it has.
+  bool clock_read = false;
+  TimeOfDay clock;
 };
 
 extern Session session;

@@ -32,12 +32,16 @@ void PauseSeconds(double seconds) {
   session.host->Show(CurrentScreen());
   InputEvent event;
   while (session.host->Now() < until) {
-    if (session.host->WaitForInput(event, Deadline::At(until)) && detail::Receive(event)) return;
+    if (!session.host->WaitForInput(event, Deadline::At(until))) continue;
+    if (detail::Receive(event)) return;
+    detail::KeepAskedPicture();
   }
 }
 
 float SecondsSinceMidnight() {
   const TimeOfDay now = session.host->LocalTime();
+  session.clock_read = true;
+  session.clock = now;
   const int hundredths = ((now.hour * 60 + now.minute) * 60 + now.second) * 100 + now.hundredths;
   // Below 2^24, so exact as a float; the division then rounds once.
   return static_cast<float>(hundredths) / 100.0f;

@@ -26,4 +26,14 @@ std::optional<console::TimeOfDay> ParseClockReading(std::string_view text) {
   return console::TimeOfDay{*hour, *minute, *second, *hundredths};
 }
 
+std::string FormatClockReading(const console::TimeOfDay& time) {
+  std::string text;
+  for (const int part : {time.hour, time.minute, time.second, time.hundredths}) {
+    if (!text.empty()) text += text.size() == 8 ? '.' : ':';
+    text += static_cast<char>('0' + part / 10 % 10);
+    text += static_cast<char>('0' + part % 10);
+  }
+  return text;
+}
+
 }  // namespace hosts

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/host.h"
@@ -10,5 +11,8 @@ namespace hosts {
 
 // The time of day `text` names, or nothing when it is not exactly HH:MM:SS.CC within a day.
 std::optional<console::TimeOfDay> ParseClockReading(std::string_view text);
+
+// `time` as HH:MM:SS.CC, as ParseClockReading takes it.
+std::string FormatClockReading(const console::TimeOfDay& time);
 
 }  // namespace hosts

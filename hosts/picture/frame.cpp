@@ -79,4 +79,19 @@ void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels,
   }
 }
 
+IndexedPicture ComposeIndexed(const console::Screen& screen) {
+  const bool text = screen.mode == console::ScreenMode::kText;
+  IndexedPicture picture;
+  picture.width = text ? kTextWidth : console::kGraphicsWidth;
+  picture.height = text ? kTextHeight : console::kGraphicsHeight;
+  std::vector<std::uint32_t> wide(static_cast<std::size_t>(picture.width) * picture.height);
+  if (text) {
+    ComposeTextScreen(screen, wide.data(), picture.width, kPaletteIndexes);
+  } else {
+    ComposeGraphicsScreen(screen, wide.data(), picture.width, kPaletteIndexes);
+  }
+  picture.pixels.assign(wide.begin(), wide.end());
+  return picture;
+}
+
 }  // namespace hosts::picture

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -50,6 +51,13 @@ constexpr Palette PaletteOf() {
 inline constexpr Palette kPaletteArgb = PaletteOf<Argb>();
 inline constexpr Palette kPaletteRgbaBytes = PaletteOf<RgbaBytes>();
 
+// Each pixel its colour index itself, for a picture kept in the palette's own colours.
+inline constexpr Palette kPaletteIndexes = [] {
+  Palette palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint32_t>(i);
+  return palette;
+}();
+
 // The text screen, 720 x 400, into `pixels` rows `pitch` pixels apart.
 void ComposeTextScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch,
                        const Palette& palette = kPaletteArgb);
@@ -61,5 +69,14 @@ bool HasGraphicsText(const console::Screen& screen);
 // The graphics screen, 640 x 480, with the text printed on it drawn over the pixels.
 void ComposeGraphicsScreen(const console::Screen& screen, std::uint32_t* pixels, int pitch,
                            const Palette& palette = kPaletteArgb);
+
+// The screen as it is shown, each pixel its colour index: the text screen's 720 x 400 or the
+// graphics screen's 640 x 480 with its text over it.
+struct IndexedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // row by row from the top left
+};
+IndexedPicture ComposeIndexed(const console::Screen& screen);
 
 }  // namespace hosts::picture

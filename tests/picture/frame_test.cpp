@@ -248,5 +248,38 @@ TEST_F(FrameTest, TextOnTheGraphicsScreenStandsInEightDotCellsCoveringOnlyThemse
   EXPECT_EQ(At(640, 479), 0x12345678u) << "wrote past the row";
 }
 
+// A kept picture holds the colour indexes of exactly the pixels that are shown, on either screen.
+TEST_F(FrameTest, TheIndexedPictureIsTheShownPictureBeforeItsColours) {
+  for (const console::ScreenMode mode :
+       {console::ScreenMode::kText, console::ScreenMode::kGraphics}) {
+    SCOPED_TRACE(mode == console::ScreenMode::kText ? "text" : "graphics");
+    screen_.mode = mode;
+    screen_.cursor_visible = true;
+    for (std::size_t i = 0; i < screen_.pixels.size(); ++i) screen_.pixels[i] = i * 5 % 16;
+    screen_.graphics_text.fill(console::kNoText);
+    for (int column = 0; column < 20; ++column) {
+      const console::TextCell cell = {static_cast<std::uint8_t>('A' + column), 0x07};
+      screen_.text[7 * console::kTextColumns + column] = cell;
+      screen_.graphics_text[29 * console::kTextColumns + column] = cell;
+    }
+    const IndexedPicture picture = ComposeIndexed(screen_);
+    const bool text = mode == console::ScreenMode::kText;
+    ASSERT_EQ(picture.width, text ? kTextWidth : console::kGraphicsWidth);
+    ASSERT_EQ(picture.height, text ? kTextHeight : console::kGraphicsHeight);
+    if (text) {
+      ComposeTextScreen(screen_, pixels_.data(), kPitch);
+    } else {
+      ComposeGraphicsScreen(screen_, pixels_.data(), kPitch);
+    }
+    int differing = 0;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        differing += kPaletteArgb[picture.pixels[y * picture.width + x]] != At(x, y);
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 }  // namespace
 }  // namespace hosts::picture

@@ -38,6 +38,8 @@ class FigureRecorder : public console::DrawObserver {
   std::uint64_t figures() const { return figures_; }
   std::uint64_t rectangles() const { return rectangles_; }
   std::uint64_t last() const { return last_; }
+  // Sides drawn of the rectangle being drawn: 0 between figures.
+  int sides_drawn() const { return sides_; }
 
   void OnClear() final;
   void OnCircle(int cx, int cy, int radius, int colour) final;

@@ -1,0 +1,145 @@
+// Where kept pictures go, and what a kept picture's file holds.
+#include "hosts/common/picture_file.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "console/screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Home {
+ public:
+  Home() {
+    std::string pattern = (fs::temp_directory_path() / "quibel-pictures-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~Home() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct FolderCase {
+  const char* name;
+  const char* user_dirs;  // user-dirs.dirs in ~/.config, or none
+  const char* make;       // a folder made under the home folder, or none
+  const char* expected;   // under the home folder ("" for the home folder itself)
+};
+
+TEST(PicturesFolder, FollowsUserDirsThenPicturesThenHome) {
+  const FolderCase cases[] = {
+      {"user-dirs under $HOME", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "Bilder", "Bilder"},
+      {"user-dirs naming no folder", "XDG_PICTURES_DIR=\"$HOME/Gone\"\n", "Pictures", "Pictures"},
+      {"user-dirs without pictures", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", "Pictures", "Pictures"},
+      {"a commented line", "# XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "Bilder", ""},
+      {"no user-dirs, ~/Pictures", nullptr, "Pictures", "Pictures"},
+      {"nothing", nullptr, nullptr, ""},
+  };
+  for (const FolderCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    Home home;
+    if (test.user_dirs != nullptr) {
+      fs::create_directories(home.path() / ".config");
+      std::ofstream(home.path() / ".config" / "user-dirs.dirs") << test.user_dirs;
+    }
+    if (test.make != nullptr) fs::create_directories(home.path() / test.make);
+    const std::map<std::string, std::string> environment = {{"HOME", home.path().string()}};
+    const fs::path folder = hosts::PicturesFolder([&](const char* name) -> const char* {
+      const auto found = environment.find(name);
+      return found == environment.end() ? nullptr : found->second.c_str();
+    });
+    EXPECT_EQ(folder,
+              std::string(test.expected).empty() ? home.path() : home.path() / test.expected);
+  }
+}
+
+struct ReadBack {
+  png_uint_32 width = 0, height = 0;
+  int bit_depth = 0, colour_type = 0, palette_entries = 0;
+  std::vector<std::uint8_t> indexes;
+  std::map<std::string, std::string> texts;
+};
+
+ReadBack ReadIndexedPng(const std::string& path) {
+  ReadBack back;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return back;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    back.width = png_get_image_width(png, info);
+    back.height = png_get_image_height(png, info);
+    back.bit_depth = png_get_bit_depth(png, info);
+    back.colour_type = png_get_color_type(png, info);
+    png_colorp palette = nullptr;
+    png_get_PLTE(png, info, &palette, &back.palette_entries);
+    png_set_packing(png);
+    back.indexes.resize(static_cast<std::size_t>(back.width) * back.height);
+    for (png_uint_32 y = 0; y < back.height; ++y) {
+      png_read_row(png, back.indexes.data() + y * back.width, nullptr);
+    }
+    png_read_end(png, info);
+    png_textp texts = nullptr;
+    const int count = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < count; ++i) back.texts[texts[i].key] = texts[i].text;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return back;
+}
+
+TEST(SavePicture, WritesIndexedPixelsAndTheFactsAndNeverReplacesAFile) {
+  Home home;
+  hosts::picture::IndexedPicture picture{640, 480, std::vector<std::uint8_t>(640 * 480)};
+  for (std::size_t at = 0; at < picture.pixels.size(); ++at) picture.pixels[at] = at * 7 % 16;
+  console::PictureFacts facts;
+  facts.figures = 1822;
+  facts.clock_read = true;
+  facts.clock = {12, 0, 0, 50};
+  const std::time_t when = 1'798'200'000;
+  const hosts::SavedPicture first = hosts::SavePicture(home.path(), picture, facts, when);
+  ASSERT_EQ(first.error, "");
+  const hosts::SavedPicture second = hosts::SavePicture(home.path(), picture, facts, when);
+  ASSERT_EQ(second.error, "");
+  EXPECT_NE(first.path, second.path);
+  EXPECT_TRUE(fs::path(first.path).filename().string().starts_with("quibel-tanvor-"));
+  EXPECT_TRUE(second.path.ends_with("-2.png")) << second.path;
+
+  const ReadBack back = ReadIndexedPng(first.path);
+  EXPECT_EQ(back.width, 640u);
+  EXPECT_EQ(back.height, 480u);
+  EXPECT_EQ(back.colour_type, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(back.palette_entries, 16);
+  EXPECT_TRUE(back.indexes == picture.pixels);
+  EXPECT_EQ(back.texts.at("Figures"), "1822");
+  EXPECT_EQ(back.texts.at("Clock"), "12:00:00.50");
+
+  // Before the clock is read there is no reading to give.
+  facts.clock_read = false;
+  const ReadBack title = ReadIndexedPng(hosts::SavePicture(home.path(), picture, facts, when).path);
+  EXPECT_EQ(title.texts.count("Clock"), 0u);
+}
+
+TEST(SavePicture, AFolderThatCannotTakeAFileIsSaidAndLeavesNothing) {
+  hosts::picture::IndexedPicture picture{720, 400, std::vector<std::uint8_t>(720 * 400)};
+  for (const char* folder : {"/proc", "/nonexistent-quibel-folder"}) {
+    SCOPED_TRACE(folder);
+    const hosts::SavedPicture saved = hosts::SavePicture(folder, picture, {}, 0);
+    EXPECT_EQ(saved.path, "");
+    EXPECT_NE(saved.error, "");
+  }
+}
+
+}  // namespace
