@@ -20,7 +20,8 @@ struct Utf8Decoded {
 };
 
 // Decodes the character at the start of `bytes`, which are not empty. Leads of 2 to 4 bytes
-// are C2 to DF, E0 to EF and F0 to F7; C0 and C1 could only start overlong forms.
+// are C2 to DF, E0 to EF and F0 to F7; C0 and C1 could only start overlong forms. A whole form
+// that is no character (overlong, a surrogate, past U+10FFFF) is one invalid unit of its length.
 constexpr Utf8Decoded DecodeUtf8(std::string_view bytes) {
   using Status = Utf8Decoded::Status;
   const auto lead = static_cast<std::uint8_t>(bytes[0]);
@@ -45,6 +46,9 @@ constexpr Utf8Decoded DecodeUtf8(std::string_view bytes) {
     if ((next & 0xC0) != 0x80) return {Status::kInvalid, 0, at};
     value = value << 6 | (next & 0x3F);
   }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+  if (value < kLeast[length] || surrogate || value > 0x10FFFF) return {Status::kInvalid, 0, length};
   return {Status::kCharacter, value, length};
 }
 

@@ -169,4 +169,51 @@ TEST_F(FontConverterTest, ABadFontIsOneLineAndNoHeader) {
   }
 }
 
+struct OwnGlyphHeader {
+  const char* line;
+  bool taken;
+  bool shown = false;  // taken as U+263A, the glyph of PC code 01h
+};
+
+TEST_F(FontConverterTest, AGlyphOfOurOwnIsHeadedByUPlusFourToSixHexDigitsOfACharacter) {
+  const OwnGlyphHeader headers[] = {
+      {"U+263A white smiling face", true, true},
+      {"U+263a", true, true},
+      {"U+00263A six digits", true, true},
+      {"U+10FFFF", true},
+      {"U+263Aeca", false},
+      {"U++2194", false},
+      {"U+-1", false},
+      {"U+10000263A", false},
+      {"U+0263A7F seven digits", false},
+      {"U+263", false},
+      {"U+", false},
+      {"U+D800", false},
+      {"U+DFFF", false},
+      {"U+110000", false},
+      {"U+ 263A", false},
+      {"u+263A", false},
+      {"U+263A\tname", false},
+  };
+  std::string rows = "#.......\n";
+  for (int row = 1; row < kRows; ++row) rows += "........\n";
+  const std::string own = (folder_ / "own.txt").string();
+  for (const OwnGlyphHeader& header : headers) {
+    SCOPED_TRACE(header.line);
+    fs::remove(this->header());
+    std::ofstream(own) << "; one glyph\n" << header.line << "\n" << rows;
+    const testing_support::ChildResult run = Convert(Psf2({}, 256));
+    if (header.taken) {
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      const std::string lit = "    {{128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},\n";
+      EXPECT_EQ(Header().find(lit) != std::string::npos, header.shown);
+      continue;
+    }
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(run.err.starts_with("psf_to_glyphs: " + own + ": line 2: ")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(this->header()));
+  }
+}
+
 }  // namespace

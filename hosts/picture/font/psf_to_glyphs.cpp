@@ -13,7 +13,9 @@
 #include <fstream>
 #include <istream>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/common/utf8.h"
@@ -140,6 +142,32 @@ std::string Parse(const std::vector<std::uint8_t>& bytes, Font& font) {
   return ParseTable(bytes, static_cast<std::size_t>(table), utf8, font);
 }
 
+// The character a glyph's header names: "U+" and 4 to 6 hex digits of a code point that is a
+// character (no surrogate, none past U+10FFFF), then a space or the end of the line.
+std::optional<char32_t> HeaderCharacter(std::string_view line) {
+  constexpr std::string_view kPrefix = "U+";
+  if (!line.starts_with(kPrefix)) return std::nullopt;
+  char32_t value = 0;
+  std::size_t end = kPrefix.size();
+  for (; end < line.size() && end < kPrefix.size() + 6; ++end) {
+    const char digit = line[end];
+    int nibble = 0;
+    if (digit >= '0' && digit <= '9') {
+      nibble = digit - '0';
+    } else if (digit >= 'A' && digit <= 'F') {
+      nibble = digit - 'A' + 10;
+    } else if (digit >= 'a' && digit <= 'f') {
+      nibble = digit - 'a' + 10;
+    } else {
+      break;
+    }
+    value = value << 4 | static_cast<char32_t>(nibble);
+  }
+  if (end - kPrefix.size() < 4 || (end < line.size() && line[end] != ' ')) return std::nullopt;
+  if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return std::nullopt;
+  return value;
+}
+
 // Our own glyphs, for the characters the face lacks: a text of blocks, each a line "U+XXXX name"
 // followed by 16 rows of 8 dots ('#' lit, '.' dark); lines starting with ';' and empty ones are
 // skipped.
@@ -152,13 +180,11 @@ std::string ParseOwnGlyphs(std::istream& in, std::map<char32_t, Glyph>& glyphs) 
   while (std::getline(in, line)) {
     ++line_number;
     if (line.empty() || line[0] == ';') continue;
-    char32_t character = 0;
-    const char* digits = line.c_str() + 2;
-    char* digits_end = nullptr;
-    if (line.rfind("U+", 0) == 0) character = std::strtoul(digits, &digits_end, 16);
-    if (digits_end == nullptr || digits_end == digits ||
-        (*digits_end != '\0' && *digits_end != ' ')) {
-      return at("expected U+XXXX, the character a glyph is for");
+    const std::optional<char32_t> character = HeaderCharacter(line);
+    if (!character) {
+      return at(
+          "expected U+ and 4 to 6 hex digits of a character, as U+263A, then a space or "
+          "the end of the line");
     }
     Glyph glyph{};
     for (int row = 0; row < kHeight; ++row) {
@@ -170,7 +196,7 @@ std::string ParseOwnGlyphs(std::istream& in, std::map<char32_t, Glyph>& glyphs) 
         if (line[column] == '#') glyph[row] |= 0x80 >> column;
       }
     }
-    if (!glyphs.emplace(character, glyph).second) return at("a second glyph for one character");
+    if (!glyphs.emplace(*character, glyph).second) return at("a second glyph for one character");
   }
   return {};
 }
