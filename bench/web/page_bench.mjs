@@ -16,8 +16,8 @@ const kRounds = 5;
 const [width, height] = (process.argv[3] ?? '1280x960').split('x').map(Number);
 const clock = '12:00:00.50';
 
-const server = await serve();
 const browser = await launch({ width, height });
+const server = await serve();
 const { page } = browser;
 try {
   // Load time: from the start of the navigation to the title on the canvas, as the page's own

@@ -1,6 +1,7 @@
 // The page's program: the demo on the web host. The page passes its URL parameters as
-// arguments: "--clock HH:MM:SS.CC" fixes the clock reading the run is seeded from, "--speed N"
-// sets the machine's speed as the program's --speed does.
+// arguments, each value percent-encoded: "--clock HH:MM:SS.CC" fixes the clock reading the run
+// is seeded from, "--speed N" sets the machine's speed as the program's --speed does. Every
+// value is checked, and the last of each counts.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "demo/demo.h"
 #include "hosts/command_line.h"
 #include "hosts/common/clock_reading.h"
+#include "hosts/common/options.h"
 #include "hosts/web/web_host.h"
 
 // A bad URL parameter: `parameter` names it ("clock"), `message` says what is wrong.
@@ -26,6 +28,27 @@ hosts::web::WebHost* page_host = nullptr;
 
 // KeyboardEvent.code arrives here, written by the page: the longest code is far shorter.
 char key_code[32];
+
+// A value as the page passes it, percent-encoded, back to its bytes.
+std::string PercentDecoded(std::string_view text) {
+  const auto hex = [](char digit) {
+    if (digit >= '0' && digit <= '9') return digit - '0';
+    if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+    return -1;
+  };
+  std::string bytes;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 2 < text.size() && hex(text[at + 1]) >= 0 &&
+        hex(text[at + 2]) >= 0) {
+      bytes += static_cast<char>(hex(text[at + 1]) << 4 | hex(text[at + 2]));
+      at += 2;
+    } else {
+      bytes += text[at];
+    }
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -60,13 +83,13 @@ int main(int argc, char** argv) {
   std::uint32_t speed = console::kFullSpeed;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view name = argv[i];
-    const std::string_view value = argv[i + 1];
+    const std::string value = PercentDecoded(argv[i + 1]);
     if (name == "--clock") {
       clock = hosts::ParseClockReading(value);
       if (!clock) {
-        qt_web_fail(
-            "clock",
-            ("clock= wants a time of day HH:MM:SS.CC, not '" + std::string(value) + "'").c_str());
+        qt_web_fail("clock",
+                    ("clock= wants a time of day HH:MM:SS.CC, not '" + hosts::Escaped(value) + "'")
+                        .c_str());
         return 0;
       }
     } else if (name == "--speed") {

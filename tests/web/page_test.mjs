@@ -6,14 +6,22 @@ import {
 } from './support.mjs';
 
 test('a clock= that is no time of day is said on the page, and nothing runs', async () => {
-  const server = await serve();
   const browser = await launch();
+  const server = await serve();
   try {
-    for (const clock of ['12:00', '24:00:00.00', '12:00:00.5x', '']) {
-      await browser.page.goto(`${server.url}?clock=${encodeURIComponent(clock)}`);
+    for (const [clocks, shownValue] of [
+      [['12:00'], "'12:00'"], [['24:00:00.00'], "'24:00:00.00'"],
+      [['12:00:00.5x'], "'12:00:00.5x'"], [[''], "''"],
+      [['12:00:00.50\0'], "'12:00:00.50\\x00'"], [['12:00:00.50\r'], "'12:00:00.50\\r'"],
+      // Every value is checked, not only the last.
+      [['25:00:00.00', '12:00:00.50'], "'25:00:00.00'"],
+    ]) {
+      const query = clocks.map((clock) => `clock=${encodeURIComponent(clock)}`).join('&');
+      await browser.page.goto(`${server.url}?${query}`);
       const notice = browser.page.locator('#notice');
       await notice.waitFor({ state: 'visible' });
-      assert.match(await notice.textContent(), /clock= wants a time of day HH:MM:SS\.CC/);
+      assert.equal(await browser.page.locator('#notice-text').textContent(),
+                   `clock= wants a time of day HH:MM:SS.CC, not ${shownValue}`, query);
       assert.equal(await browser.page.locator('#again').isVisible(), false);
       assert.equal(await browser.page.evaluate(() => window.Module.shown), undefined);
     }
@@ -31,8 +39,8 @@ for (const [query, parameter, allowed, rest] of [
   ['speed=<img src=x onerror="window.injected=1">', 'speed', 'a whole number of figures', ''],
 ]) {
   test(`a bad ${parameter}= is said in the middle of the page, as it was given`, async () => {
-    const server = await serve();
     const browser = await launch({ width: 1366, height: 768 });
+    const server = await serve();
     const { page } = browser;
     try {
       await page.goto(`${server.url}?${query}`);
@@ -64,8 +72,8 @@ for (const [query, parameter, allowed, rest] of [
 }
 
 test('without JavaScript the page says in its middle that it needs it', async () => {
-  const server = await serve();
   const browser = await launch({ width: 1366, height: 768, script: false });
+  const server = await serve();
   try {
     await browser.page.goto(server.url);
     const message = browser.page.locator('noscript .message');

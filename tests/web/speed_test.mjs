@@ -8,29 +8,40 @@ import {
   waitFor, withPage,
 } from './support.mjs';
 
+// The speed= parameters of an address, and the value its notice shows, control characters
+// escaped; null for a page that runs, at the speed the title then names.
+const kSpeedCases = [
+  [['0'], "'0'"], [['100000001'], "'100000001'"], [['4294967297'], "'4294967297'"],
+  [['-5'], "'-5'"], [['1751.5'], "'1751.5'"], [['fast'], "'fast'"], [['MAX'], "'MAX'"],
+  [[''], "''"], [['5\0junk'], "'5\\x00junk'"], [['\x1b[2J\n'], "'\\e[2J\\n'"],
+  // Every value is checked, and the last counts.
+  [['5', '0'], "'0'"], [['0', '5'], "'0'"],
+  [['1'], null, '1 figure/s'], [['100000000'], null, '100000000 figures/s'],
+  [['max'], null, 'full speed'], [['0000000001'], null, '1 figure/s'],
+  [['5', '0700'], null, '700 figures/s'],
+];
+
 test('a speed= the program would refuse is said on the page, and nothing runs', async () => {
-  const server = await serve();
   const browser = await launch();
+  const server = await serve();
   const { page } = browser;
   try {
-    for (const [speed, accepted] of [
-      ['0', false], ['100000001', false], ['4294967297', false], ['-5', false], ['1751.5', false],
-      ['fast', false], ['MAX', false], ['', false],
-      ['1', true], ['100000000', true], ['max', true],
-    ]) {
-      await page.goto(`${server.url}?clock=12:00:00.50&speed=${encodeURIComponent(speed)}`);
+    for (const [speeds, shownValue, title] of kSpeedCases) {
+      const query = speeds.map((speed) => `speed=${encodeURIComponent(speed)}`).join('&');
+      await page.goto(`${server.url}?clock=12:00:00.50&${query}`);
       const notice = page.locator('#notice');
-      if (accepted) {
+      if (shownValue === null) {
         await waitFor(page, () => window.Module?.shown?.frames > 0);
-        assert.equal(await notice.isVisible(), false, `speed=${speed}`);
+        assert.equal(await notice.isVisible(), false, query);
+        await waitFor(page, (title) => document.title === title, `Quibel Tanvor \u2014 ${title}`);
         continue;
       }
       await notice.waitFor({ state: 'visible' });
       assert.equal(await page.locator('#notice-text').textContent(),
                    'speed= wants a whole number of figures a second from 1 to 100000000, or max, ' +
-                   `not '${speed}'`);
+                   `not ${shownValue}`, query);
       assert.equal(await page.locator('#again').isVisible(), false);
-      assert.equal(await page.evaluate(() => window.Module.shown), undefined, `speed=${speed}`);
+      assert.equal(await page.evaluate(() => window.Module.shown), undefined, query);
     }
     assert.deepEqual(browser.messages, []);
   } finally {

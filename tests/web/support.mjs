@@ -50,16 +50,29 @@ export async function serve(root = site) {
   };
 }
 
+// What Chromium said when it could not start, from the launch's error: the lines it wrote to
+// standard error, else the error's own first line.
+function chromiumReason(error) {
+  const said = [...error.message.replace(/\x1b\[[0-9;]*m/g, '').matchAll(/\[err\] (.*)/g)]
+    .map((match) => match[1].trim()).filter((line) => line !== '');
+  return [...new Set(said)].join(' | ') || error.message.split('\n')[0];
+}
+
+let saidNoSandbox = false;
+
 // Debian's Chromium, headless, in a profile of its own that goes when it closes, with a home of
 // its own there too (for its crash reports and settings cache). Its sandbox cannot run as root,
-// and only then is it turned off. A `phone` is a mobile browser with a touch screen, `scale`
+// nor where the system offers it neither user namespaces nor its setuid helper (in a chroot,
+// some containers): there it is turned off, and said once, since the tests load only their own
+// page from the loopback. A Chromium that cannot start fails the launch at once, with its reason.
+// A `phone` is a mobile browser with a touch screen, `scale`
 // screen pixels to a CSS pixel; without `script`, pages run no JavaScript.
 export async function launch({ width = 640, height = 480, scale = 1, phone = false,
                                script = true } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'qt-chromium-'));
   const profile = join(folder, 'profile');
   const home = join(folder, 'home');
-  const context = await chromium.launchPersistentContext(profile, {
+  const start = (sandbox) => chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     env: {
       ...process.env,
@@ -68,7 +81,8 @@ export async function launch({ width = 640, height = 480, scale = 1, phone = fal
       XDG_CACHE_HOME: join(home, '.cache'),
     },
     headless: true,
-    chromiumSandbox: process.getuid() !== 0,
+    chromiumSandbox: sandbox,
+    timeout: 60000,
     viewport: { width, height },
     deviceScaleFactor: scale,
     isMobile: phone,
@@ -82,6 +96,24 @@ export async function launch({ width = 640, height = 480, scale = 1, phone = fal
       '--disable-sync',
     ],
   });
+  const sandbox = process.getuid() !== 0;
+  let context;
+  try {
+    try {
+      context = await start(sandbox);
+    } catch (error) {
+      if (!sandbox || !/sandbox/i.test(chromiumReason(error))) throw error;
+      if (!saidNoSandbox) {
+        console.log(`Chromium's sandbox cannot run here (${chromiumReason(error)}): the tests run ` +
+                    'Chromium without it, as they load only their own page from the loopback');
+        saidNoSandbox = true;
+      }
+      context = await start(false);
+    }
+  } catch (error) {
+    rmSync(folder, { recursive: true, force: true });
+    throw new Error(`Chromium (${chromiumPath}) could not start: ${chromiumReason(error)}`);
+  }
   const page = context.pages()[0] ?? (await context.newPage());
   const messages = [];
   page.on('console', (message) => messages.push(`${message.type()}: ${message.text()}`));
@@ -115,8 +147,9 @@ export function shown(page) {
 // Serves the page, opens it in a fresh browser with `query`, runs `body` with both, and checks
 // that nothing was written to the browser's console meanwhile.
 export async function withPage({ query = '', ...device } = {}, body) {
-  const server = await serve();
+  // Chromium first: a launch that fails then leaves no server to keep the test's process alive.
   const browser = await launch(device);
+  const server = await serve();
   try {
     await open(browser.page, server, query);
     await body({ page: browser.page, server, messages: browser.messages });
