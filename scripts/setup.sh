@@ -35,19 +35,26 @@ for package in $wanted; do
     *) missing="$missing $package" ;;
   esac
 done
-[ -z "$missing" ] && exit 0
+# The window's tests over ssh take sshd out of openssh-server, which is downloaded, never
+# installed: apt's package index must know it.
+index_wanted=""
+case " $* " in
+  *" test "*) apt-cache show openssh-server >/dev/null 2>&1 || index_wanted="yes" ;;
+esac
+[ -z "$missing" ] && [ -z "$index_wanted" ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=""
 elif command -v sudo >/dev/null 2>&1; then
   as_root="sudo"
 else
-  echo "Missing Debian packages:$missing. Install them as root (su -c 'apt-get install$missing'), or install sudo, then run this again." >&2
+  echo "Missing Debian packages:$missing${index_wanted:+ (and apt's package index)}. Install them as root (su -c 'apt-get update && apt-get install$missing'), or install sudo, then run this again." >&2
   exit 1
 fi
-echo "Installing:$missing"
 # Another apt may be running: wait for its lock. Changed configuration files stay as they are.
 apt="$as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -o DPkg::Lock::Timeout=600"
 $apt update
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
 $apt install --no-install-recommends -o Dpkg::Options::=--force-confdef \
   -o Dpkg::Options::=--force-confold $missing

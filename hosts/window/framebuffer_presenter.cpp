@@ -1,13 +1,17 @@
 // The window's own pixels (SDL's window surface, without OpenGL): each screen enlarged by the
 // picture library straight into the surface (the drawing from its colour indexes, text composed
-// first), and only the picture handed to the display.
+// first), and only the picture handed to the display. Where the X server refuses the shared
+// memory that SDL's surface would use, the pixels are this host's and sent to the server by it.
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "hosts/picture/frame.h"
 #include "hosts/picture/scaler.h"
 #include "hosts/window/presenter.h"
+#include "hosts/window/x11_window.h"
 
 namespace hosts::window {
 
@@ -15,17 +19,20 @@ namespace {
 
 class FramebufferPresenter : public Presenter {
  public:
-  explicit FramebufferPresenter(SDL_Window* window) : window_(window) {
+  FramebufferPresenter(SDL_Window* window, std::unique_ptr<SentPixels> sent)
+      : window_(window), sent_(std::move(sent)) {
     for (Source* source : {&text_, &graphics_}) {
       source->pixels.assign(static_cast<std::size_t>(source->width) * source->height, 0);
     }
   }
 
-  std::string name() const override { return "framebuffer"; }
+  std::string name() const override { return sent_ ? "framebuffer sent" : "framebuffer"; }
   bool ShowsGraphics() const override { return true; }
   const char* Prepare() override;
   void OutputChanged() override { prepared_ = false; }
   const char* Present(const console::Screen& screen) override;
+  // The window's pixels: SDL's, or the host's own.
+  SDL_Surface* Surface() { return sent_ ? sent_->Surface() : SDL_GetWindowSurface(window_); }
 
  private:
   // One screen: its pixels as composed, and their scaling to the picture.
@@ -36,7 +43,10 @@ class FramebufferPresenter : public Presenter {
     picture::PictureScaler scaler;
   };
 
+  bool Update(const SDL_Rect* area);
+
   SDL_Window* window_;
+  std::unique_ptr<SentPixels> sent_;
   SDL_Surface* surface_ = nullptr;
   int width_ = 0;
   int height_ = 0;
@@ -55,8 +65,8 @@ bool TakesArgbAsIs(const SDL_Surface& surface) {
 }
 
 const char* FramebufferPresenter::Prepare() {
-  // After a resize SDL makes a new surface here.
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  // After a resize a new surface is made here.
+  SDL_Surface* surface = Surface();
   if (surface == nullptr) return "SDL_GetWindowSurface";
   surface_ = surface;
   width_ = surface->w;
@@ -81,7 +91,7 @@ const char* FramebufferPresenter::Prepare() {
 }
 
 const char* FramebufferPresenter::Present(const console::Screen& screen) {
-  const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  const SDL_Surface* surface = Surface();
   if (surface == nullptr) return "SDL_GetWindowSurface";
   if (!prepared_ || surface != surface_ || surface->w != width_ || surface->h != height_) {
     if (const char* failed = Prepare()) return failed;
@@ -125,12 +135,21 @@ const char* FramebufferPresenter::Present(const console::Screen& screen) {
     if (!converted) return "SDL_ConvertPixels";
   }
   const SDL_Rect changed{picture.x, picture.y, picture.width, picture.height};
-  const int updated = whole_window_ || changed.w <= 0
-                          ? SDL_UpdateWindowSurface(window_)
-                          : SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
-  if (updated != 0) return "SDL_UpdateWindowSurface";
+  if (!Update(whole_window_ || changed.w <= 0 ? nullptr : &changed)) {
+    return "SDL_UpdateWindowSurface";
+  }
   whole_window_ = false;
   return nullptr;
+}
+
+// Puts `area` of the pixels, or all of them, on the display.
+bool FramebufferPresenter::Update(const SDL_Rect* area) {
+  if (!sent_) {
+    return (area == nullptr ? SDL_UpdateWindowSurface(window_)
+                            : SDL_UpdateWindowSurfaceRects(window_, area, 1)) == 0;
+  }
+  const SDL_Rect whole{0, 0, surface_->w, surface_->h};
+  return sent_->Send(area == nullptr ? whole : *area);
 }
 
 }  // namespace
@@ -139,8 +158,16 @@ std::unique_ptr<Presenter> MakeFramebufferPresenter(SDL_Window* window, std::str
   // The window's pixels themselves, not SDL's stand-in for them in an OpenGL texture. SDL reads
   // this once, at the first window surface.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-  auto presenter = std::make_unique<FramebufferPresenter>(window);
-  if (SDL_GetWindowSurface(window) == nullptr) {
+  std::unique_ptr<SentPixels> sent;
+  if (SharedMemoryRefused(window)) {
+    sent = SentPixels::Of(window);
+    if (!sent) {
+      why_not = SDL_GetError();
+      return nullptr;
+    }
+  }
+  auto presenter = std::make_unique<FramebufferPresenter>(window, std::move(sent));
+  if (presenter->Surface() == nullptr) {
     why_not = SDL_GetError();
     return nullptr;
   }

@@ -16,7 +16,8 @@ class Presenter {
  public:
   virtual ~Presenter() = default;
 
-  // The path, for the figures: SDL's renderer's name, or "framebuffer".
+  // The path, for the figures: SDL's renderer's name, or "framebuffer" ("framebuffer sent"
+  // where the pixels go to the X server without shared memory).
   virtual std::string name() const = 0;
   // Whether the graphics screen can be shown; without it the title still can.
   virtual bool ShowsGraphics() const = 0;

@@ -304,6 +304,21 @@ void WindowHost::DisplayLost() {
   for (;;) pause();
 }
 
+void WindowHost::RequestRefused(const char* reason, bool window_gone) {
+  WindowHost* host = the_window.load();
+  if (host == nullptr) return;
+  {
+    std::lock_guard lock(host->mutex_);
+    if (host->failure_.empty()) {
+      host->failure_ = std::string("the X server refused a request: ") + reason;
+    }
+  }
+  if (window_gone) {
+    host->window_gone_ = true;
+    host->ReportQuit();
+  }
+}
+
 PresentStats WindowHost::stats() {
   std::lock_guard lock(mutex_);
   return stats_;
@@ -401,7 +416,7 @@ bool WindowHost::Create(std::string& why_not) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   // From the first connection SDL makes to an X server on.
-  OnConnectionLost(DisplayLost);
+  OnXFailures(DisplayLost, RequestRefused);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why_not = SDL_GetError();
     return false;
@@ -462,6 +477,7 @@ bool WindowHost::Create(std::string& why_not) {
     return false;
   }
   GiveIcon(window_);
+  WatchWindow(window_);
   AskFullScreenFromTheStart(window_);
   SDL_ShowWindow(window_);
   AwaitFullScreenSize();
@@ -506,6 +522,9 @@ void WindowHost::AwaitFullScreenSize() {
 }
 
 void WindowHost::Destroy() {
+  // SDL, closing a window that is gone, would wait for ever for the server to say it has gone:
+  // the process ends with the window and SDL as they are.
+  if (window_gone_) return;
   if (window_ != nullptr) Withdraw(window_);
   presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);

@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 // How presenting went, for the benchmark.
 struct PresentStats {
-  std::string path;                            // SDL's renderer, or "framebuffer"
+  std::string path;  // SDL's renderer, or "framebuffer" ("framebuffer sent" without shared memory)
   std::uint64_t handed_over = 0;               // frames given to the display thread while drawing
   std::uint64_t presents = 0;                  // frames on the display
   Clock::time_point first_present{};           // when the first frame was on the display
@@ -99,6 +99,9 @@ class WindowHost : public ProcessHost {
   void ReportQuit();
   // The display thread, once the connection to the display is lost: it never comes back.
   [[noreturn]] static void DisplayLost();
+  // The display thread, when the X server refused a request: told at the end. The run goes on,
+  // as after any other failure to show, unless the window is gone: then it ends as when closed.
+  static void RequestRefused(const char* reason, bool window_gone);
   // The third thread.
   void WatchQuitSignals();
 
@@ -129,6 +132,7 @@ class WindowHost : public ProcessHost {
   bool stopping_ = false;
   std::atomic<bool> wake_pending_{false};
   std::atomic<bool> display_lost_{false};  // the display thread waits for the end, never to return
+  std::atomic<bool> window_gone_{false};   // another client destroyed the window
   // The display's refresh period, set by the display thread before the window is open.
   std::atomic<Clock::rep> hand_over_period_{0};
   enum class Opening : std::uint8_t { kPending, kOpen, kFailed } opening_ = Opening::kPending;

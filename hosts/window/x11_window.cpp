@@ -1,11 +1,16 @@
 #include "hosts/window/x11_window.h"
 
 #include <SDL_syswm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <initializer_list>
+#include <string>
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 // clang-format on
 
 namespace hosts::window {
@@ -18,12 +23,60 @@ struct XWindow {
 };
 
 void (*connection_lost)() = nullptr;
+void (*request_refused)(const char* reason, bool window_gone) = nullptr;
+Window watched_window = 0;
 
 // Xlib's own handler ends the process from whichever thread met the loss, while the others go
 // on using what the exit then destroys; this one hands the loss over instead.
 int OnIoError(Display*) {
   connection_lost();
   return 0;  // never reached
+}
+
+// The latest error any X server sent, so that a caller can tell whether its own requests failed.
+// Only the display thread uses Xlib.
+struct LatestError {
+  Display* display = nullptr;
+  unsigned long serial = 0;
+} latest_error;
+
+void Note(Display* display, const XErrorEvent& error) { latest_error = {display, error.serial}; }
+
+// Whether a request sent to `display` from serial `first` on failed.
+bool FailedSince(Display* display, unsigned long first) {
+  return latest_error.display == display && latest_error.serial >= first;
+}
+
+// The server's reason, as Xlib's own handler would print it, in one line.
+std::string Describe(Display* display, const XErrorEvent& error) {
+  char reason[256] = "";
+  XGetErrorText(display, error.error_code, reason, sizeof reason);
+  const std::string major = std::to_string(error.request_code);
+  char request[128] = "";
+  // Core requests have names in Xlib's error database; an extension's are numbered.
+  if (error.request_code < 128) {
+    XGetErrorDatabaseText(display, "XRequest", major.c_str(), "", request, sizeof request);
+  }
+  std::string described =
+      std::string(reason) + " in request " + major + "." + std::to_string(error.minor_code);
+  if (request[0] != '\0') described += std::string(" (") + request + ")";
+  return described;
+}
+
+// Xlib's own handler prints the error and ends the process with status 1, from whichever thread
+// met it; an error leaves the connection usable, so this one only tells the host.
+int OnXError(Display* display, XErrorEvent* error) {
+  Note(display, *error);
+  const bool window_gone = (error->error_code == BadWindow || error->error_code == BadDrawable) &&
+                           watched_window != 0 && error->resourceid == watched_window;
+  if (request_refused != nullptr) request_refused(Describe(display, *error).c_str(), window_gone);
+  return 0;
+}
+
+// For requests whose failure is an answer, not a fault.
+int NoteXError(Display* display, XErrorEvent* error) {
+  Note(display, *error);
+  return 0;
 }
 
 XWindow XWindowOf(SDL_Window* window) {
@@ -69,9 +122,148 @@ void Withdraw(SDL_Window* window) {
   XSync(x.display, False);
 }
 
-void OnConnectionLost(void (*lost)()) {
+void OnXFailures(void (*lost)(), void (*refused)(const char* reason, bool window_gone)) {
   connection_lost = lost;
+  request_refused = refused;
   XSetIOErrorHandler(OnIoError);
+  // SDL's own handlers, set later, hand on to this one what they do not expect themselves.
+  XSetErrorHandler(OnXError);
+}
+
+void WatchWindow(SDL_Window* window) { watched_window = XWindowOf(window).window; }
+
+bool SharedMemoryRefused(SDL_Window* window) {
+  const XWindow x = XWindowOf(window);
+  if (x.display == nullptr || !XShmQueryExtension(x.display)) return false;
+  // A segment of one page, offered as SDL would offer the window's: where this one cannot be
+  // made, SDL's cannot either and it does without.
+  XShmSegmentInfo segment{};
+  segment.shmid = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+  if (segment.shmid < 0) return false;
+  segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+  if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    return false;
+  }
+  segment.readOnly = False;
+  XSync(x.display, False);
+  int (*before)(Display*, XErrorEvent*) = XSetErrorHandler(NoteXError);
+  const unsigned long first = NextRequest(x.display);
+  XShmAttach(x.display, &segment);
+  XSync(x.display, False);
+  const bool refused = FailedSince(x.display, first);
+  if (!refused) {
+    XShmDetach(x.display, &segment);
+    XSync(x.display, False);
+  }
+  XSetErrorHandler(before);
+  shmdt(segment.shmaddr);
+  shmctl(segment.shmid, IPC_RMID, nullptr);
+  return refused;
+}
+
+struct SentPixels::State {
+  SDL_Window* window = nullptr;
+  Display* display = nullptr;
+  Window xwindow = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  int bits_per_pixel = 0;
+  Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+  GC gc = nullptr;
+  SDL_Surface* surface = nullptr;
+  XImage* image = nullptr;  // the surface's pixels as Xlib describes them
+
+  void Free() {
+    if (image != nullptr) {
+      image->data = nullptr;  // the surface's
+      XDestroyImage(image);
+      image = nullptr;
+    }
+    if (surface != nullptr) SDL_FreeSurface(surface);
+    surface = nullptr;
+  }
+};
+
+SentPixels::SentPixels(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+SentPixels::~SentPixels() {
+  state_->Free();
+  XFreeGC(state_->display, state_->gc);
+}
+
+std::unique_ptr<SentPixels> SentPixels::Of(SDL_Window* window) {
+  const XWindow x = XWindowOf(window);
+  XWindowAttributes attributes{};
+  if (x.display == nullptr || XGetWindowAttributes(x.display, x.window, &attributes) == 0) {
+    SDL_SetError("not an X window");
+    return nullptr;
+  }
+  auto state = std::make_unique<State>();
+  state->window = window;
+  state->display = x.display;
+  state->xwindow = x.window;
+  state->visual = attributes.visual;
+  state->depth = attributes.depth;
+  int count = 0;
+  XPixmapFormatValues* formats = XListPixmapFormats(x.display, &count);
+  for (int i = 0; i < count; ++i) {
+    if (formats[i].depth == attributes.depth) state->bits_per_pixel = formats[i].bits_per_pixel;
+  }
+  if (formats != nullptr) XFree(formats);
+  state->format = SDL_MasksToPixelFormatEnum(state->bits_per_pixel,
+                                             static_cast<Uint32>(attributes.visual->red_mask),
+                                             static_cast<Uint32>(attributes.visual->green_mask),
+                                             static_cast<Uint32>(attributes.visual->blue_mask), 0);
+  if (state->format == SDL_PIXELFORMAT_UNKNOWN) {
+    SDL_SetError("the X window's pixels are of an unknown layout");
+    return nullptr;
+  }
+  XGCValues values{};
+  values.graphics_exposures = False;
+  state->gc = XCreateGC(x.display, x.window, GCGraphicsExposures, &values);
+  return std::unique_ptr<SentPixels>(new SentPixels(std::move(state)));
+}
+
+SDL_Surface* SentPixels::Surface() {
+  State& s = *state_;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(s.window, &width, &height);
+  if (s.surface != nullptr && s.surface->w == width && s.surface->h == height) return s.surface;
+  s.Free();
+  s.surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, s.bits_per_pixel, s.format);
+  if (s.surface == nullptr) return nullptr;
+  s.image = XCreateImage(s.display, s.visual, static_cast<unsigned>(s.depth), ZPixmap, 0,
+                         static_cast<char*>(s.surface->pixels), static_cast<unsigned>(width),
+                         static_cast<unsigned>(height), 32, s.surface->pitch);
+  if (s.image == nullptr) {
+    s.Free();
+    SDL_SetError("XCreateImage");
+    return nullptr;
+  }
+  // The pixels are in this machine's order; Xlib turns them round for a server of the other.
+  s.image->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
+  return s.surface;
+}
+
+bool SentPixels::Send(const SDL_Rect& area) {
+  State& s = *state_;
+  if (s.image == nullptr) {
+    SDL_SetError("no pixels to send");
+    return false;
+  }
+  const unsigned long first = NextRequest(s.display);
+  XPutImage(s.display, s.xwindow, s.gc, s.image, area.x, area.y, area.x, area.y,
+            static_cast<unsigned>(area.w), static_cast<unsigned>(area.h));
+  // The next frame is made once the server has this one: no more frames go out than the
+  // connection carries.
+  XSync(s.display, False);
+  if (FailedSince(s.display, first)) {
+    SDL_SetError("the X server refused the pixels");
+    return false;
+  }
+  return true;
 }
 
 std::optional<Geometry> UnmanagedGeometry(SDL_Window* window) {

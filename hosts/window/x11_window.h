@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <optional>
 
 #include "hosts/picture/viewport.h"
@@ -22,9 +23,44 @@ void AskFullScreenFromTheStart(SDL_Window* window);
 // manager bring it back to its framed size, which would flash up on the way out.
 void Withdraw(SDL_Window* window);
 
-// From now on, losing the connection to any X server calls `lost` on the thread that met the
-// loss, instead of ending the process from there. `lost` must not return: Xlib cannot go on.
-void OnConnectionLost(void (*lost)());
+// From now on, what goes wrong with any X server is handed to the host on the thread that met
+// it, instead of Xlib ending the process from there. Losing the connection calls `lost`, which
+// must not return: Xlib cannot go on. A request the server refused calls `refused` with the
+// server's reason, and whether it was refused because the window given to WatchWindow is gone
+// (another client destroyed it); the connection goes on, so `refused` returns.
+void OnXFailures(void (*lost)(), void (*refused)(const char* reason, bool window_gone));
+
+// The window whose loss OnXFailures's `refused` tells apart.
+void WatchWindow(SDL_Window* window);
+
+// Whether the X server of `window` offers shared memory (MIT-SHM) but refuses this process's: so
+// does a server for a client on another machine, and for one it reaches through ssh's forwarding.
+// SDL's window surface would then end the process. False on other video drivers.
+bool SharedMemoryRefused(SDL_Window* window);
+
+// The X window's pixels in this process, sent to the server in requests of their own: what SDL's
+// window surface does itself where the server offers no shared memory.
+class SentPixels {
+ public:
+  // Null with SDL's error set where `window` is no X window, or its pixels are of no layout SDL
+  // knows.
+  static std::unique_ptr<SentPixels> Of(SDL_Window* window);
+  SentPixels(const SentPixels&) = delete;
+  SentPixels& operator=(const SentPixels&) = delete;
+  ~SentPixels();
+
+  // The pixels, as large as the window is now (a new surface after a resize); null with SDL's
+  // error set.
+  SDL_Surface* Surface();
+  // Sends `area` of the surface into the window, once the server has it. False with SDL's
+  // error set when the server refused it.
+  bool Send(const SDL_Rect& area);
+
+ private:
+  struct State;
+  explicit SentPixels(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 // Where a window is on its screen, and its size, as the X server has them.
 using Geometry = picture::Rect;
