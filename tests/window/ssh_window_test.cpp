@@ -1,61 +1,36 @@
-// The program over a forwarded X connection: a real sshd of its own on the loopback, `ssh -X`
-// to it from a client whose display is an Xvfb. The X server takes a connection from ssh as one
-// from another machine: it offers shared memory and refuses it.
+// The program over a forwarded X connection: a real sshd of its own on the loopback, and `ssh -X`
+// to it from a client whose display is the fixture's Xvfb with openbox. The X server takes a
+// connection from ssh for one from another machine: it offers shared memory, and refuses it.
 #include <gtest/gtest.h>
 // clang-format off
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
+#include "tests/support/x_window_fixture.h"
 // clang-format on
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pwd.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
+using testing_support::Eventually;
+using testing_support::kStartPatience;
 namespace fs = std::filesystem;
-
-constexpr milliseconds kPatience{10000};
-// A first start on a slow machine: the key exchange, the forwarding's set-up, SDL's start.
-constexpr milliseconds kStartPatience{60000};
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
-
-bool Eventually(const std::function<bool()>& condition, milliseconds patience = kPatience) {
-  const auto until = Clock::now() + patience;
-  while (Clock::now() < until) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  return condition();
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -66,75 +41,9 @@ void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// How a child starts, besides its arguments and environment.
-struct SpawnOptions {
-  int input = -1;                     // standard input, or /dev/null
-  int output = -1;                    // standard output and error, or /dev/null
-  std::function<bool()> before_exec;  // in the child; false ends it with status 126
-};
-
-// Starts `argv` with `extra_environment` added; killed if the test process dies first.
-std::optional<pid_t> Spawn(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& extra_environment,
-                           const SpawnOptions& options = {}) {
-  std::vector<std::string> environment(extra_environment);
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-  std::vector<char*> args, envs;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  for (const auto& e : environment) envs.push_back(const_cast<char*>(e.c_str()));
-  args.push_back(nullptr);
-  envs.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(options.input >= 0 ? options.input : null, 0);
-    dup2(options.output >= 0 ? options.output : null, 1);
-    dup2(options.output >= 0 ? options.output : null, 2);
-    if (options.before_exec && !options.before_exec()) _exit(126);
-    execvpe(args[0], args.data(), envs.data());
-    _exit(127);
-  }
-  if (pid < 0) return std::nullopt;
-  return pid;
-}
-
-// How `pid` ended (waitpid's status), once it ends within `patience`.
-std::optional<int> AwaitEnd(pid_t pid, milliseconds patience = kPatience) {
-  std::optional<int> result;
-  Eventually(
-      [&] {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) result = status;
-        return result.has_value();
-      },
-      patience);
-  return result;
-}
-
-void Stop(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  if (!AwaitEnd(pid)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  pid = 0;
-}
-
-// Runs `argv` to its end; its exit status, or -1.
-int Run(const std::vector<std::string>& argv) {
-  const std::optional<pid_t> pid = Spawn(argv, {});
-  if (!pid) return -1;
-  const std::optional<int> status = AwaitEnd(*pid, kStartPatience);
-  return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-}
-
 // A loopback port free a moment ago.
 int FreePort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -145,7 +54,7 @@ int FreePort() {
   return bound ? ntohs(address.sin_port) : 0;
 }
 
-// Where the tests' files go: a folder of this run's own in the build folder.
+// A folder of this run's own in the build folder.
 fs::path MakeRunFolder() {
   fs::create_directories(QT_SSH_TEST_FOLDER);
   std::string name = std::string(QT_SSH_TEST_FOLDER) + "/run-XXXXXX";
@@ -154,14 +63,18 @@ fs::path MakeRunFolder() {
 
 // As root, sshd separates its privileges: it needs the user `sshd` and the folder /run/sshd,
 // which only installing openssh-server would make. It gets both in a mount namespace of its own,
-// where /run and /var/log (its login records) are empty and the user list has `sshd` added;
-// nothing outside changes. Runs in the child, before sshd starts.
-bool SeparatePrivilegesPrivately(const fs::path& users) {
-  return unshare(CLONE_NEWNS) == 0 &&
-         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         mount(users.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) == 0 &&
-         mount("tmpfs", "/run", "tmpfs", 0, "mode=755") == 0 && mkdir("/run/sshd", 0755) == 0 &&
-         mount("tmpfs", "/var/log", "tmpfs", 0, "mode=755") == 0;
+// where the user list has `sshd` added and /run and /var/log (its login records) are empty;
+// nothing outside changes.
+std::vector<std::string> PrivateNamespaceFor(const fs::path& users) {
+  return {"unshare",
+          "--mount",
+          "--propagation",
+          "private",
+          "sh",
+          "-c",
+          "mount --bind \"$0\" /etc/passwd && mount -t tmpfs -o mode=755 tmpfs /run &&"
+          " mkdir /run/sshd && mount -t tmpfs -o mode=755 tmpfs /var/log && exec \"$@\"",
+          users.string()};
 }
 
 // One sshd for all the cases, taking only the test's own key for the user running the tests.
@@ -176,8 +89,9 @@ class SshServer {
     if (user == nullptr) return "this user has no name";
     user_ = user->pw_name;
     for (const char* key : {"host_key", "user_key"}) {
-      if (Run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", (folder_ / key).string()}) != 0)
-        return "ssh-keygen failed (openssh-client installed?)";
+      const testing_support::ChildResult made = testing_support::RunCommand(
+          {"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", (folder_ / key).string()});
+      if (made.exit_status != 0) return "ssh-keygen failed (openssh-client installed?)";
     }
     fs::copy_file(folder_ / "user_key.pub", folder_ / "authorized_keys");
     fs::create_directories(folder_ / "home");
@@ -193,28 +107,29 @@ class SshServer {
       WriteConfiguration();
       const fs::path log = folder_ / "sshd.log";
       const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      SpawnOptions options{.input = -1, .output = output, .before_exec = {}};
-      if (getuid() == 0) {
-        const fs::path users = folder_ / "passwd";
-        options.before_exec = [users] { return SeparatePrivilegesPrivately(users); };
-      }
       // sshd starts itself again for each connection, by its absolute path.
-      const auto pid = Spawn(
-          {fs::absolute(QT_SSHD).string(), "-D", "-e", "-f", (folder_ / "sshd_config").string()},
-          {}, options);
+      std::vector<std::string> argv;
+      if (getuid() == 0) argv = PrivateNamespaceFor(folder_ / "passwd");
+      argv.insert(argv.end(), {fs::absolute(QT_SSHD).string(), "-D", "-e", "-f",
+                               (folder_ / "sshd_config").string()});
+      try {
+        pid_ = testing_support::StartChildOn(argv, -1, output, output);
+      } catch (const std::runtime_error& error) {
+        close(output);
+        return error.what();
+      }
       close(output);
-      if (!pid) return "cannot start sshd";
-      pid_ = *pid;
       const std::string listening = "Server listening on 127.0.0.1 port " + std::to_string(port_);
-      bool ended = false;
-      const bool ready = Eventually(
+      std::optional<testing_support::ChildResult> ended;
+      Eventually(
           [&] {
-            ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
+            ended = testing_support::AwaitChild(pid_, milliseconds(0),
+                                                testing_support::Overdue::kLeaveRunning);
             return ended || ReadFile(log).find(listening) != std::string::npos;
           },
           kStartPatience);
-      if (ready && !ended) return "";
-      if (!ended) Stop(pid_);
+      if (!ended && ReadFile(log).find(listening) != std::string::npos) return "";
+      if (!ended) testing_support::AwaitChild(pid_, milliseconds(0));  // killed
       pid_ = 0;
       log_ = ReadFile(log);
       if (log_.find("Address already in use") == std::string::npos) break;
@@ -223,7 +138,10 @@ class SshServer {
   }
 
   ~SshServer() {
-    Stop(pid_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      testing_support::AwaitChild(pid_, testing_support::kPatience);
+    }
     if (!folder_.empty()) {
       std::error_code ignored;
       fs::remove_all(folder_, ignored);
@@ -327,7 +245,7 @@ struct Link {
 
 void PrintTo(const Link& link, std::ostream* out) { *out << link.name; }
 
-class SshWindowTest : public ::testing::Test {
+class SshWindowTest : public testing_support::XWindowTest {
  protected:
   static void SetUpTestSuite() {
     server_ = new SshServer;
@@ -340,152 +258,65 @@ class SshWindowTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(why_no_server_, "");
-    int display_pipe[2];
-    ASSERT_EQ(pipe(display_pipe), 0);
-    const auto server =
-        Spawn({"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
-               std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
-               "-nolisten", "tcp", "-noreset"},
-              {});
-    close(display_pipe[1]);
-    ASSERT_TRUE(server) << "Xvfb cannot be started";
-    xvfb_ = *server;
-    std::string number;
-    pollfd ready{display_pipe[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&ready, 1, static_cast<int>(kStartPatience.count())) == 1 &&
-           read(display_pipe[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    close(display_pipe[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start a display";
-    display_name_ = ":" + number;
-    display_ = XOpenDisplay(display_name_.c_str());
-    ASSERT_NE(display_, nullptr) << display_name_;
+    XWindowTest::SetUp();
   }
 
   void TearDown() override {
-    if (display_ != nullptr) XCloseDisplay(display_);
-    Stop(ssh_);
     if (input_ >= 0) close(input_);
-    Stop(xvfb_);
-    if (!output_path_.empty()) {
-      std::fputs(Output().c_str(), stderr);  // for a failure's reader
-      unlink(output_path_.c_str());
-    }
+    XWindowTest::TearDown();  // ends ssh, if it runs on
   }
 
-  // Runs the program there over the link, its window on this test's X server.
-  void StartProgram(const Link& link) {
+  // Runs the program there over `link`, its window on this test's X server; ssh is the
+  // fixture's program.
+  void StartOver(const Link& link) {
     const std::string command =
         "exec env SDL_VIDEODRIVER=x11 "
         "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 '" +
         std::string(QT_PROGRAM) + "'";
-    output_path_ = (server_->folder() / ("output-" + std::string(link.name))).string();
-    const int output = open(output_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(output, 0);
+    char output[] = "/tmp/qt-ssh-output-XXXXXX";
+    const int out = mkstemp(output);
+    ASSERT_GE(out, 0);
+    errors_path_ = output;  // shown on failure, removed by the fixture
     int input[2];
     ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-    const auto pid =
-        Spawn(server_->Command(link.trusted, link.terminal, command), {"DISPLAY=" + display_name_},
-              {.input = input[0], .output = output, .before_exec = {}});
-    close(output);
+    testing_support::ChildStart start;
+    start.environment = environment_;
+    try {
+      program_ = testing_support::StartChildOn(
+          server_->Command(link.trusted, link.terminal, command), input[0], out, out, start);
+    } catch (const std::runtime_error&) {
+    }
+    close(out);
     close(input[0]);
     input_ = input[1];  // open while the run goes on: no end of input
-    ASSERT_TRUE(pid) << "cannot start ssh";
-    ssh_ = *pid;
-    ASSERT_TRUE(Eventually([&] { return RunEnded() || ProgramWindow() != 0; }, kStartPatience))
+    ASSERT_GT(program_, 0) << "cannot start ssh";
+    ASSERT_TRUE(Eventually([&] { return RunEnded() || IsShown(ProgramWindow()); }, kStartPatience))
         << "the window was not shown";
-    ASSERT_FALSE(RunEnded()) << "the run ended at start, status " << *ended_;
+    ASSERT_FALSE(RunEnded()) << "the run ended at start, status " << ended_->exit_status;
   }
 
-  std::string Output() const { return ReadFile(output_path_); }
-
-  // Whether the run has ended (ssh with it), its waitpid status kept in ended_.
+  // Whether the run has ended (ssh with it, with its status), kept in ended_.
   bool RunEnded() {
-    int status = 0;
-    if (!ended_ && ssh_ > 0 && waitpid(ssh_, &status, WNOHANG) == ssh_) {
-      ended_ = status;
-      ssh_ = 0;
+    if (!ended_ && program_ > 0) {
+      ended_ = testing_support::AwaitChild(program_, milliseconds(0),
+                                           testing_support::Overdue::kLeaveRunning);
+      if (ended_) program_ = 0;
     }
     return ended_.has_value();
   }
 
-  Window ProgramWindow() { return Find(DefaultRootWindow(display_)); }
-  Window Find(Window parent) {
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display_, parent, &root, &up, &children, &count) == 0) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-      XWindowAttributes attributes{};
-      if (TitleOf(children[i]).starts_with("Quibel Tanvor") &&
-          XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
-          attributes.map_state == IsViewable) {
-        found = children[i];
-      }
-      if (found == 0) found = Find(children[i]);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-  }
-
-  // The window's title, in UTF-8.
-  std::string TitleOf(Window window) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 256,
-                           False, XInternAtom(display_, "UTF8_STRING", False), &type, &format,
-                           &count, &after, &data) == Success &&
-        data != nullptr && format == 8) {
-      title.assign(reinterpret_cast<const char*>(data), count);
-    }
-    if (data != nullptr) XFree(data);
-    return title;
-  }
-
-  // The screen's pixels, 0xRRGGBB.
-  std::vector<std::uint32_t> Shoot() {
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, kScreenWidth,
-                              kScreenHeight, AllPlanes, ZPixmap);
-    std::vector<std::uint32_t> pixels;
-    if (image == nullptr) return pixels;
-    pixels.reserve(kScreenWidth * kScreenHeight);
-    for (int y = 0; y < kScreenHeight; ++y) {
-      for (int x = 0; x < kScreenWidth; ++x)
-        pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
-    }
-    XDestroyImage(image);
-    return pixels;
-  }
-
-  // The graphics screen shows: a colour that no text shows (text is grey on black).
-  static bool ShowsGraphics(const std::vector<std::uint32_t>& shot) {
-    for (const std::uint32_t pixel : shot) {
-      const std::uint32_t red = pixel >> 16, green = pixel >> 8 & 0xFF, blue = pixel & 0xFF;
-      if (red != green || green != blue) return true;
-    }
-    return false;
-  }
-
-  void Key(const char* key) {
-    const auto pid = Spawn({"xdotool", "key", "--delay", "0", key}, {"DISPLAY=" + display_name_});
-    ASSERT_TRUE(pid) << "xdotool cannot be started";
-    const std::optional<int> status = AwaitEnd(*pid);
-    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "xdotool " << key;
+  // The title gives way to the figures, which go on arriving frame after frame.
+  void AwaitFigures() {
+    PressUntil("space", [&] { return RunEnded() || ShowsTheGraphicsScreen(Shoot()); });
+    ASSERT_FALSE(RunEnded()) << "the run ended, status " << ended_->exit_status;
+    const Screenshot first = Shoot();
+    EXPECT_TRUE(Eventually([&] { return Shoot() != first; })) << "the frames stopped";
   }
 
   static SshServer* server_;
   static std::string why_no_server_;
-  std::string display_name_;
-  Display* display_ = nullptr;
-  pid_t xvfb_ = 0;
-  pid_t ssh_ = 0;
-  std::optional<int> ended_;
+  std::optional<testing_support::ChildResult> ended_;
   int input_ = -1;
-  std::string output_path_;
 };
 
 SshServer* SshWindowTest::server_ = nullptr;
@@ -496,33 +327,21 @@ class SshLinkTest : public SshWindowTest, public ::testing::WithParamInterface<L
 
 TEST_P(SshLinkTest, TheWindowDrawsWithoutSharedMemoryAndEscapeEndsTheRunWithStatusZero) {
   const Link link = GetParam();
-  StartProgram(link);
-  // A key ends the title's pause; then the figures go on arriving, frame after frame.
-  Key("space");
-  std::vector<std::uint32_t> first;
-  ASSERT_TRUE(Eventually(
-      [&] {
-        first = Shoot();
-        return RunEnded() || ShowsGraphics(first);
-      },
-      kStartPatience))
-      << "no figures over the link";
-  ASSERT_FALSE(RunEnded()) << "the run ended, status " << *ended_;
-  EXPECT_TRUE(Eventually([&] { return Shoot() != first; })) << "the frames stopped";
-
-  const auto pressed = Clock::now();
+  StartOver(link);
+  AwaitFigures();
+  const auto pressed = testing_support::Clock::now();
   if (link.terminal) {
     Key("Escape");
   } else {
     ASSERT_EQ(write(input_, "\x1b", 1), 1);
   }
   ASSERT_TRUE(Eventually([&] { return RunEnded(); })) << "Escape did not end the run";
-  const std::optional<int> status = ended_;
   std::printf("Escape to the end of ssh: %lld ms\n",
               static_cast<long long>(
-                  std::chrono::duration_cast<milliseconds>(Clock::now() - pressed).count()));
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
-  const std::string output = Output();
+                  std::chrono::duration_cast<milliseconds>(testing_support::Clock::now() - pressed)
+                      .count()));
+  EXPECT_EQ(ended_->exit_status, 0);
+  const std::string output = ProgramErrors();
   EXPECT_EQ(output.find("X Error"), std::string::npos);
   EXPECT_EQ(output.find("refused"), std::string::npos);
 }
@@ -538,16 +357,13 @@ INSTANTIATE_TEST_SUITE_P(Links, SshLinkTest,
 // Xlib's own handler would end the process with status 1 at the first request the server
 // refuses; here every request on the window is refused, and the run ends as when it is closed.
 TEST_F(SshWindowTest, AWindowDestroyedByAnotherClientEndsTheRunWithStatusZeroAndSaysWhy) {
-  StartProgram({"Destroyed", true, true});
-  Key("space");
-  ASSERT_TRUE(Eventually([&] { return RunEnded() || ShowsGraphics(Shoot()); }, kStartPatience))
-      << "no figures over the link";
-  ASSERT_FALSE(RunEnded()) << "the run ended, status " << *ended_;
+  StartOver({"Destroyed", true, true});
+  AwaitFigures();
   XDestroyWindow(display_, ProgramWindow());
   XSync(display_, False);
   ASSERT_TRUE(Eventually([&] { return RunEnded(); })) << "the run went on without its window";
-  EXPECT_TRUE(WIFEXITED(*ended_) && WEXITSTATUS(*ended_) == 0) << "status " << *ended_;
-  const std::string output = Output();
+  EXPECT_EQ(ended_->exit_status, 0);
+  const std::string output = ProgramErrors();
   EXPECT_EQ(output.find("X Error"), std::string::npos);
   EXPECT_NE(output.find("quibel-tanvor: the X server refused a request: Bad"), std::string::npos);
 }
