@@ -63,8 +63,7 @@ fs::path MakeRunFolder() {
 
 // As root, sshd separates its privileges: it needs the user `sshd` and the folder /run/sshd,
 // which only installing openssh-server would make. It gets both in a mount namespace of its own,
-// where the user list has `sshd` added and /run and /var/log (its login records) are empty;
-// nothing outside changes.
+// where the user list has `sshd` added and /run is empty; nothing outside changes.
 std::vector<std::string> PrivateNamespaceFor(const fs::path& users) {
   return {"unshare",
           "--mount",
@@ -73,7 +72,7 @@ std::vector<std::string> PrivateNamespaceFor(const fs::path& users) {
           "sh",
           "-c",
           "mount --bind \"$0\" /etc/passwd && mount -t tmpfs -o mode=755 tmpfs /run &&"
-          " mkdir /run/sshd && mount -t tmpfs -o mode=755 tmpfs /var/log && exec \"$@\"",
+          " mkdir /run/sshd && exec \"$@\"",
           users.string()};
 }
 
@@ -148,19 +147,12 @@ class SshServer {
     }
   }
 
-  // The client's arguments for running `command` there with X forwarded, trusted (as Debian's
-  // client forwards it by default, or `ssh -Y` anywhere) or not (`ssh -X` elsewhere), on a
-  // terminal or on pipes.
-  std::vector<std::string> Command(bool trusted, bool terminal, const std::string& command) const {
-    return {"ssh",
-            "-F",
-            (folder_ / "ssh_config").string(),
-            "-X",
-            "-o",
-            std::string("ForwardX11Trusted=") + (trusted ? "yes" : "no"),
-            terminal ? "-tt" : "-T",
-            "quibel-test",
-            command};
+  // The client's arguments for running `command` there on pipes, with X forwarded trusted (as
+  // Debian's client forwards it by default, or `ssh -Y` anywhere) or not (`ssh -X` elsewhere).
+  std::vector<std::string> Command(bool trusted, const std::string& command) const {
+    return {"ssh", "-F",          (folder_ / "ssh_config").string(),
+            "-X",  "-o",          std::string("ForwardX11Trusted=") + (trusted ? "yes" : "no"),
+            "-T",  "quibel-test", command};
   }
 
   const fs::path& folder() const { return folder_; }
@@ -239,8 +231,12 @@ class SshServer {
 // How the program is reached and how Escape reaches it.
 struct Link {
   const char* name;
-  bool trusted;   // the forwarding
-  bool terminal;  // the session's: Escape in the window; else a pipe, Escape typed into ssh
+  bool trusted;  // the forwarding
+  // On a terminal, Escape goes to the window; on pipes, standard input gives the keys, and
+  // Escape is typed into ssh. The terminal is made there by script, as a login shell's would be
+  // by sshd: sshd as an ordinary user cannot give a terminal to the tty group where the system
+  // does not make it so.
+  bool terminal;
 };
 
 void PrintTo(const Link& link, std::ostream* out) { *out << link.name; }
@@ -269,10 +265,11 @@ class SshWindowTest : public testing_support::XWindowTest {
   // Runs the program there over `link`, its window on this test's X server; ssh is the
   // fixture's program.
   void StartOver(const Link& link) {
-    const std::string command =
+    std::string command =
         "exec env SDL_VIDEODRIVER=x11 "
         "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 '" +
         std::string(QT_PROGRAM) + "'";
+    if (link.terminal) command = "script -q -e -f -c \"" + command + "\" /dev/null";
     char output[] = "/tmp/qt-ssh-output-XXXXXX";
     const int out = mkstemp(output);
     ASSERT_GE(out, 0);
@@ -282,8 +279,8 @@ class SshWindowTest : public testing_support::XWindowTest {
     testing_support::ChildStart start;
     start.environment = environment_;
     try {
-      program_ = testing_support::StartChildOn(
-          server_->Command(link.trusted, link.terminal, command), input[0], out, out, start);
+      program_ = testing_support::StartChildOn(server_->Command(link.trusted, command), input[0],
+                                               out, out, start);
     } catch (const std::runtime_error&) {
     }
     close(out);
