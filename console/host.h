@@ -60,6 +60,9 @@ struct PictureFacts {
 struct HostAbilities {
   bool text_screen = false;
   bool graphics_screen = false;
+  // Nanoseconds between two refreshes of the display the screen is shown on, or 0 where no
+  // frames are shown: the paced drawing need not wake more often than frames are shown.
+  std::uint64_t refresh_period = 0;
 };
 
 // Whether standard input and output are redirected away from the console (to a file or a pipe).

@@ -20,7 +20,8 @@ using detail::session;
 namespace {
 
 constexpr int kQuartersPerService = kFiguresPerService * kQuartersPerFigure;
-// Paced, the clock is read at most this often: each figure at low speeds, a few together above.
+// Paced, the clock is read at most this often where no frames are shown: each figure at low
+// speeds, a few together above. Where frames are shown, once a refresh at most.
 constexpr std::uint32_t kChecksPerSecond = 2000;
 // Drawing that fell further behind than this (a halt, a busy machine) starts afresh from now
 // rather than racing to make the time up.
@@ -70,6 +71,8 @@ void Plan(int quarters) {
 }
 
 std::uint64_t FiguresPerCheck(std::uint32_t speed) {
+  // Where frames are shown, the check after the next figure's wait says how many follow.
+  if (session.abilities.refresh_period != 0) return 1;
   return std::max<std::uint64_t>(1, speed / kChecksPerSecond);
 }
 
@@ -87,14 +90,30 @@ void StartFrom(std::uint64_t now, std::uint64_t figures) {
   pacing.restart = false;
 }
 
+// How many figures from the start are due by `time`: the first of those after them is due
+// later.
+std::uint64_t FiguresDueBy(std::uint64_t time) {
+  const std::uint64_t since = time - pacing.origin_time;
+  return pacing.origin_figures + since / kNanosecondsPerSecond * pacing.speed +
+         since % kNanosecondsPerSecond * pacing.speed / kNanosecondsPerSecond + 1;
+}
+
 // Paced, after `figures`: sleeps until the next figure is due. The one just drawn is taken to
-// have begun at the last figure's due time, or, when the pace starts afresh, just now.
+// have begun at the last figure's due time, or, when the pace starts afresh, just now. Where
+// frames are shown, all that falls due before the next refresh is then drawn in one go: no
+// frame could show the figures apart, and the drawing wakes once a refresh.
 void AwaitNextFigure(std::uint64_t figures) {
   const std::uint64_t now = session.host->Now();
   if (pacing.restart || now > DueTime(figures) + kMostBehind) StartFrom(now, figures - 1);
   const std::uint64_t due = DueTime(figures);
   // A sleep cut short (Pause, a new speed) is taken up again at the next look.
-  if (now < due && !detail::SleepUntil(due)) pacing.next_check = figures;
+  if (now < due && !detail::SleepUntil(due)) {
+    pacing.next_check = figures;
+    return;
+  }
+  if (const std::uint64_t refresh = session.abilities.refresh_period; refresh != 0) {
+    pacing.next_check = std::max(pacing.next_check, FiguresDueBy(std::max(now, due) + refresh));
+  }
 }
 
 std::uint64_t RateBetween(const Span& from, const Span& to) {

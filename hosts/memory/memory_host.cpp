@@ -12,6 +12,7 @@ void MemoryHost::ScriptAt(console::InputEvent event, std::uint64_t at_time, int 
 
 bool MemoryHost::WaitForInput(console::InputEvent& event, Deadline deadline) {
   if (deadline.kind == Deadline::Kind::kNow) ++looks_;
+  if (deadline.kind == Deadline::Kind::kAt) ++waits_;
   // An event held back by its count of looks cannot arrive while the console waits.
   const bool comes = !script_.empty() && script_.front().after_looks <= looks_;
   switch (deadline.kind) {

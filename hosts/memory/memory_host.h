@@ -46,6 +46,8 @@ class MemoryHost : public console::Host {
   std::uint64_t ticks() const { return console::TimerTicksAt(now_); }
   int shows() const { return shows_; }
   int looks() const { return looks_; }
+  // How often the console waited for a time: each a wake-up on a real host.
+  int waits() const { return waits_; }
 
   console::HostAbilities Abilities() const override { return abilities_; }
   void Show(const console::Screen&) override { ++shows_; }
@@ -75,6 +77,7 @@ class MemoryHost : public console::Host {
   std::uint64_t now_ = 0;
   int shows_ = 0;
   int looks_ = 0;
+  int waits_ = 0;
 };
 
 }  // namespace hosts

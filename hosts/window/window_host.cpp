@@ -27,6 +27,8 @@ namespace hosts::window {
 namespace {
 
 constexpr int kDefaultRefreshHertz = 60;
+// How much of a refresh early a frame may go over (one eighth).
+constexpr int kEarlyHandOverShare = 8;
 // How long the window manager may take to make the new window full-screen.
 constexpr std::chrono::milliseconds kFullScreenPatience{250};
 // The resizable window starts at the largest whole multiple of 640 x 480 that leaves a margin.
@@ -132,6 +134,11 @@ WindowHost::~WindowHost() {
   the_window.compare_exchange_strong(self, nullptr);
 }
 
+console::HostAbilities WindowHost::Abilities() const {
+  return {true, graphics_,
+          static_cast<std::uint64_t>(hand_over_period_.load(std::memory_order_relaxed))};
+}
+
 void WindowHost::Show(const console::Screen& screen) {
   const Clock::time_point now = Clock::now();
   if (!screen_pending_) {
@@ -140,7 +147,15 @@ void WindowHost::Show(const console::Screen& screen) {
   }
   screen_ = &screen;
   FollowSpeed();
-  if (now >= next_refresh_) HandOverInTime(now);
+  if (HandOverDue(now)) HandOverInTime(now);
+}
+
+// A frame goes over once a refresh. The paced drawing wakes once a refresh on a clock of its
+// own, a little before or after the cadence here: a frame is taken that little early rather
+// than waking the drawing again for it, and the cadence keeps the frames to one a refresh.
+bool WindowHost::HandOverDue(Clock::time_point now) const {
+  const Clock::duration period(hand_over_period_.load(std::memory_order_relaxed));
+  return now + period / kEarlyHandOverShare >= next_refresh_;
 }
 
 // Keeps to the display's cadence; after a long stop, starts it again from now.
@@ -201,7 +216,7 @@ bool WindowHost::WaitForInput(console::InputEvent& event, console::Deadline dead
   for (;;) {
     if (deadline.kind == Kind::kAt && screen_pending_) {
       const Clock::time_point now = Clock::now();
-      if (now >= next_refresh_) HandOverInTime(now);
+      if (HandOverDue(now)) HandOverInTime(now);
     }
     std::unique_lock lock(mutex_);
     if (deadline.kind == Kind::kAt) {

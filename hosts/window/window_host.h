@@ -65,7 +65,7 @@ class WindowHost : public ProcessHost {
   WindowHost& operator=(const WindowHost&) = delete;
   ~WindowHost() override;
 
-  console::HostAbilities Abilities() const override { return {true, graphics_}; }
+  console::HostAbilities Abilities() const override;
   void Show(const console::Screen& screen) override;
   bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
   [[noreturn]] void Exit(int status) override;
@@ -76,6 +76,7 @@ class WindowHost : public ProcessHost {
  private:
   explicit WindowHost(const StandardStreams& streams) : ProcessHost(streams) {}
   // The console's side.
+  bool HandOverDue(Clock::time_point now) const;
   void HandOverInTime(Clock::time_point now);
   void HandOver(const console::Screen& screen);
   void FollowSpeed();

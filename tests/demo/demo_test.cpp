@@ -38,6 +38,9 @@ class FigureLog : public render::FigureRecorder {
   std::vector<std::string> lines;
   // For each batch, whether the screen was black when it began.
   std::vector<bool> batch_started_black;
+  // With a host to read the clock of, when each figure was drawn.
+  const hosts::MemoryHost* clock = nullptr;
+  std::vector<std::uint64_t> times;
 
  private:
   void BatchStarted() override {
@@ -48,6 +51,7 @@ class FigureLog : public render::FigureRecorder {
   }
   void FigureDrawn(const render::Figure& figure) override {
     lines.push_back(render::Describe(figure));
+    if (clock != nullptr) times.push_back(clock->now());
   }
 };
 
@@ -245,6 +249,39 @@ TEST_F(DemoTest, PacedRunsDrawWhatTheFullSpeedRunDrawsInTheTimeTheSpeedGives) {
     const std::uint64_t due = drawing_began + (kFigures - 1) * kNanosecondsPerSecond / speed;
     EXPECT_LE(host().now(), due) << speed;
     EXPECT_GE(host().now() + kNanosecondsPerSecond / 2000, due) << speed;
+  }
+}
+
+// Where the host shows frames, the paced drawing wakes at most once a refresh and draws in one
+// go what falls due before the next: the same figures and pixels, none late and none more than
+// a refresh early. Below one figure a refresh, each figure still waits for its own time.
+TEST_F(DemoTest, PacedDrawingOnADisplayWakesOnceARefreshAndKeepsEachFigureWithinOne) {
+  constexpr std::uint64_t kRefresh = kNanosecondsPerSecond / 60;
+  constexpr int kFigures = 2 * 1751 + 20;
+  FigureLog full(kFigures);
+  Run(kNoonAndAHalf, full);
+  const Screen full_screen = screen();
+  const std::uint64_t drawing_began = TimerTickStart(36);  // after the title pause
+  for (const std::uint32_t speed : {20u, 1751u, 10000u}) {
+    StartOn(std::make_unique<hosts::MemoryHost>(HostAbilities{true, true, kRefresh}));
+    SetSpeed(speed);
+    FigureLog paced(kFigures);
+    paced.clock = &host();
+    const int waits_before = host().waits();
+    Run(kNoonAndAHalf, paced);
+    EXPECT_EQ(paced.lines, full.lines) << speed;
+    EXPECT_TRUE(screen().pixels == full_screen.pixels) << speed;
+    const std::uint64_t seconds = (kFigures - 1) / speed + 1;
+    // The title's pause waits once; the drawing at most once a refresh, or once a figure.
+    const int most = 1 + static_cast<int>(std::min<std::uint64_t>(
+                             kFigures, seconds * (kNanosecondsPerSecond / kRefresh + 1)));
+    EXPECT_LE(host().waits() - waits_before, most) << speed;
+    ASSERT_EQ(paced.times.size(), static_cast<std::size_t>(kFigures)) << speed;
+    for (int i = 0; i < kFigures; ++i) {
+      const std::uint64_t due = drawing_began + i * kNanosecondsPerSecond / speed;
+      ASSERT_LE(paced.times[i], due + 1) << speed << ", figure " << i;
+      ASSERT_GE(paced.times[i] + kRefresh, due) << speed << ", figure " << i;
+    }
   }
 }
 
