@@ -11,15 +11,15 @@ set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh test docs
 build="${1:-build-docs}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_BENCHMARKS=OFF
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUIBEL_BUILD_BENCHMARKS=OFF
 cmake --build "$build" --parallel "$(nproc)" --target quibel-tanvor quibel-tanvor-render \
-  qt_browser_driver
+  quibel_browser_driver
 "$build/tools/render/quibel-tanvor-render" --clock 12:00:00.50 --figures 300 --out docs/graphics.png
 # One batch piling up over three seconds, as --speed 584 shows it, and the wipe as it loops.
 "$build/tools/render/quibel-tanvor-render" --clock 12:00:00.50 --speed 584 --fps 20 --seconds 3 \
   --out docs/batch.gif
-QT_SITE="$build/site" QT_NODE_MODULES="$build/tests/web" node tests/web/screenshot.mjs docs/page.png
-QT_SITE="$build/site" QT_NODE_MODULES="$build/tests/web" node tests/web/screenshot.mjs docs/phone.png \
+QUIBEL_SITE="$build/site" QUIBEL_NODE_MODULES="$build/tests/web" node tests/web/screenshot.mjs docs/page.png
+QUIBEL_SITE="$build/site" QUIBEL_NODE_MODULES="$build/tests/web" node tests/web/screenshot.mjs docs/phone.png \
   --phone
 
 work="$(mktemp -d)"

@@ -4,7 +4,7 @@
 # one line (CMake leaves a message's indented lines as they are).
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(missing_packages)
-  foreach(tool_and_package IN LISTS CPACK_QT_TOOLS)
+  foreach(tool_and_package IN LISTS CPACK_QUIBEL_TOOLS)
     string(REPLACE "=" ";" tool_and_package "${tool_and_package}")
     list(GET tool_and_package 0 tool)
     list(GET tool_and_package 1 package)
@@ -25,11 +25,11 @@ endif()
 # package: SOURCE_DATE_EPOCH when it is set, or else the last commit's, or outside a git
 # checkout the date of the changelog's first entry.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C "${CPACK_QT_SOURCE_DIR}" log -1 --format=%ct
+  execute_process(COMMAND git -C "${CPACK_QUIBEL_SOURCE_DIR}" log -1 --format=%ct
                   OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
                   RESULT_VARIABLE failed ERROR_QUIET)
   if(failed OR NOT commit_time MATCHES "^[0-9]+$")
-    set(commit_time ${CPACK_QT_RELEASE_EPOCH})
+    set(commit_time ${CPACK_QUIBEL_RELEASE_EPOCH})
   endif()
   set(ENV{SOURCE_DATE_EPOCH} ${commit_time})
 endif()

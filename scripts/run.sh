@@ -4,6 +4,6 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUIBEL_BUILD_TESTS=OFF -DQUIBEL_BUILD_BENCHMARKS=OFF
 cmake --build build --parallel "$(nproc)"
 exec ./build/hosts/quibel-tanvor

@@ -12,8 +12,8 @@ case "${1:-}" in
   *) echo "usage: sh scripts/web.sh [--build-only]" >&2; exit 2 ;;
 esac
 sh scripts/setup.sh web
-cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-  -DQT_BUILD_WEB=ON
+cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQUIBEL_BUILD_TESTS=OFF -DQUIBEL_BUILD_BENCHMARKS=OFF \
+  -DQUIBEL_BUILD_WEB=ON
 cmake --build build-web --parallel "$(nproc)" --target quibel-tanvor-web
 echo "The page is in build-web/site/: any static web server can serve that folder."
 $serve || exit 0

@@ -4,7 +4,7 @@
 //
 //   node bench/web/page_bench.mjs [SECONDS] [WIDTHxHEIGHT]   (SECONDS of drawing in all)
 //
-// with QT_SITE (the built page), QT_RENDER (the render tool) and QT_NODE_MODULES (where
+// with QUIBEL_SITE (the built page), QUIBEL_RENDER (the render tool) and QUIBEL_NODE_MODULES (where
 // playwright-core is installed) set, as bench/web/run.sh does.
 import { spawnSync } from 'node:child_process';
 import { statSync } from 'node:fs';

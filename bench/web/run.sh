@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 build="${1:-build-test}"
 sh scripts/setup.sh test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target qt_browser_driver >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target quibel_browser_driver >/dev/null
 echo "$(nproc) processors"
-QT_SITE="$build/site" QT_RENDER="$build/tools/render/quibel-tanvor-render" \
-  QT_NODE_MODULES="$build/tests/web" node bench/web/page_bench.mjs "${2:-9}" "${3:-1280x960}"
+QUIBEL_SITE="$build/site" QUIBEL_RENDER="$build/tools/render/quibel-tanvor-render" \
+  QUIBEL_NODE_MODULES="$build/tests/web" node bench/web/page_bench.mjs "${2:-9}" "${3:-1280x960}"

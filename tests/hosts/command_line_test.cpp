@@ -129,7 +129,7 @@ const std::vector<std::vector<std::string>> kNoDisplayEnvironments = {
 
 TEST(CommandLine, HelpPrintsUsageAndKeysWithoutADisplay) {
   for (const auto& environment : kNoDisplayEnvironments) {
-    const auto result = RunCommand({QT_PROGRAM, "--help"}, &environment);
+    const auto result = RunCommand({QUIBEL_PROGRAM, "--help"}, &environment);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out.rfind("Usage: quibel-tanvor [OPTION]...\n", 0), 0u) << result.out;
@@ -142,17 +142,17 @@ TEST(CommandLine, HelpPrintsUsageAndKeysWithoutADisplay) {
 
 TEST(CommandLine, VersionPrintsTheProjectVersionWithoutADisplay) {
   for (const auto& environment : kNoDisplayEnvironments) {
-    const auto result = RunCommand({QT_PROGRAM, "ignored", "--version", "--help"}, &environment);
+    const auto result = RunCommand({QUIBEL_PROGRAM, "ignored", "--version", "--help"}, &environment);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "quibel-tanvor " QT_PROJECT_VERSION "\n");
+    EXPECT_EQ(result.out, "quibel-tanvor " QUIBEL_PROJECT_VERSION "\n");
   }
 }
 
 TEST(CommandLine, ABadSpeedIsOneLineOnStandardErrorAndStatusTwoWithoutADisplay) {
   for (const auto& environment : kNoDisplayEnvironments) {
     for (const char* value : {"fast", "0", "200000000"}) {
-      const auto result = RunCommand({QT_PROGRAM, "--speed", value}, &environment);
+      const auto result = RunCommand({QUIBEL_PROGRAM, "--speed", value}, &environment);
       EXPECT_EQ(result.exit_status, 2) << value;
       EXPECT_EQ(result.out, "") << value;
       EXPECT_EQ(result.err,
@@ -185,7 +185,7 @@ TEST(CommandLine, AMistakeIsOneLineThatPointsToTheHelpAndShowsTheWordEscaped) {
       {{"-\x1b"}, "unknown option '-\\e'" + hint},
   };
   for (const Mistake& mistake : mistakes) {
-    std::vector<std::string> command = {QT_PROGRAM};
+    std::vector<std::string> command = {QUIBEL_PROGRAM};
     command.insert(command.end(), mistake.arguments.begin(), mistake.arguments.end());
     for (const auto& environment : kNoDisplayEnvironments) {
       const auto result = RunCommand(command, &environment);
@@ -197,7 +197,7 @@ TEST(CommandLine, AMistakeIsOneLineThatPointsToTheHelpAndShowsTheWordEscaped) {
 }
 
 TEST(CommandLine, HelpHasAnOptionsHeadingAndFitsInSeventyNineColumns) {
-  const auto result = RunCommand({QT_PROGRAM, "-h"});
+  const auto result = RunCommand({QUIBEL_PROGRAM, "-h"});
   ASSERT_EQ(result.exit_status, 0);
   EXPECT_NE(result.out.find("\nOptions:\n"), std::string::npos) << result.out;
   for (const char* option : {"-h, --help", "-V, --version", "--speed N"}) {
@@ -215,10 +215,10 @@ TEST(CommandLine, HelpHasAnOptionsHeadingAndFitsInSeventyNineColumns) {
 TEST(CommandLine, AnswerToAReaderThatHasGoneIsStatusZero) {
   signal(SIGPIPE, SIG_IGN);
   const std::vector<std::vector<std::string>> requests = {
-      {QT_PROGRAM, "--help"},
-      {QT_PROGRAM, "--version"},
-      {QT_RENDER_TOOL, "--help"},
-      {QT_RENDER_TOOL, "-V"},
+      {QUIBEL_PROGRAM, "--help"},
+      {QUIBEL_PROGRAM, "--version"},
+      {QUIBEL_RENDER_TOOL, "--help"},
+      {QUIBEL_RENDER_TOOL, "-V"},
   };
   for (const std::vector<std::string>& command : requests) {
     const std::string request = command[0] + " " + command[1];
@@ -245,11 +245,11 @@ TEST(CommandLine, AnswerToAReaderThatHasGoneIsStatusZero) {
 // Without graphics there is nothing to pace: the run is the same with a speed as without one.
 TEST(CommandLine, TheStreamsRunTheSameAtAnySpeed) {
   const std::vector<std::string> environment = kNoDisplayEnvironments[1];
-  const auto plain = RunCommand({QT_PROGRAM}, &environment);
+  const auto plain = RunCommand({QUIBEL_PROGRAM}, &environment);
   ASSERT_EQ(plain.exit_status, 0);
   EXPECT_NE(plain.out.find("Illegal function call"), std::string::npos) << plain.out;
   for (const char* speed : {"1", "1751"}) {
-    const auto paced = RunCommand({QT_PROGRAM, "--speed", speed}, &environment);
+    const auto paced = RunCommand({QUIBEL_PROGRAM, "--speed", speed}, &environment);
     EXPECT_EQ(paced.exit_status, 0) << speed;
     EXPECT_EQ(paced.out, plain.out) << speed;
     EXPECT_EQ(paced.err, plain.err) << speed;
@@ -259,7 +259,7 @@ TEST(CommandLine, TheStreamsRunTheSameAtAnySpeed) {
 TEST(CommandLine, AnswerThatCannotBeWrittenFails) {
   // GNU programs report a failed write of their answer rather than exit 0 having said nothing.
   const auto result =
-      RunCommand({"/bin/sh", "-c", std::string(QT_PROGRAM) + " --version >/dev/full"});
+      RunCommand({"/bin/sh", "-c", std::string(QUIBEL_PROGRAM) + " --version >/dev/full"});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err, "quibel-tanvor: write error\n");
 }

@@ -28,7 +28,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 std::vector<int> IconSizes() {
   std::vector<int> sizes;
-  std::istringstream list(QT_ICON_SIZES);
+  std::istringstream list(QUIBEL_ICON_SIZES);
   for (std::string size; std::getline(list, size, ',');) sizes.push_back(std::stoi(size));
   return sizes;
 }
@@ -42,7 +42,7 @@ std::string ScalableIconPath() { return "share/icons/hicolor/scalable/apps/quibe
 
 std::vector<std::filesystem::path> LicenceFiles() {
   std::vector<std::filesystem::path> files;
-  const std::filesystem::path folder = std::filesystem::path(QT_SOURCE_DIR) / "licences";
+  const std::filesystem::path folder = std::filesystem::path(QUIBEL_SOURCE_DIR) / "licences";
   if (!std::filesystem::is_directory(folder)) return files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file()) files.push_back(std::filesystem::relative(entry.path(), folder));
@@ -52,8 +52,8 @@ std::vector<std::filesystem::path> LicenceFiles() {
 
 std::set<std::string> InstalledFiles() {
   std::set<std::string> files = {
-      QT_BINDIR "/quibel-tanvor",
-      QT_BINDIR "/quibel-tanvor-render",
+      QUIBEL_BINDIR "/quibel-tanvor",
+      QUIBEL_BINDIR "/quibel-tanvor-render",
       "share/man/man6/quibel-tanvor.6.gz",
       "share/man/man6/quibel-tanvor-render.6.gz",
       kDesktopEntry,

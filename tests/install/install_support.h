@@ -39,8 +39,8 @@ std::string ScalableIconPath();
 
 // The desktop entry and the AppStream metainfo, relative to the prefix, named by the program's
 // AppStream id.
-inline constexpr const char* kDesktopEntry = "share/applications/" QT_APP_ID ".desktop";
-inline constexpr const char* kMetainfo = "share/metainfo/" QT_APP_ID ".metainfo.xml";
+inline constexpr const char* kDesktopEntry = "share/applications/" QUIBEL_APP_ID ".desktop";
+inline constexpr const char* kMetainfo = "share/metainfo/" QUIBEL_APP_ID ".metainfo.xml";
 
 // The licence texts of what the binaries embed, relative to the licences folder.
 std::vector<std::filesystem::path> LicenceFiles();

@@ -36,7 +36,7 @@ class InstallTree : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new TemporaryFolder;
-    install_ = RunCommand({QT_CMAKE, "--install", QT_BUILD_DIR, "--prefix", prefix().string()});
+    install_ = RunCommand({QUIBEL_CMAKE, "--install", QUIBEL_BUILD_DIR, "--prefix", prefix().string()});
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -67,13 +67,13 @@ TEST_F(InstallTree, HoldsEveryFileAndNothingElse) {
 }
 
 TEST_F(InstallTree, ShipsTheLicenceOfEveryEmbeddedWork) {
-#ifdef QT_EMBEDS_FONT
-  EXPECT_TRUE(fs::is_regular_file(fs::path(QT_SOURCE_DIR) / "licences/font.txt"))
+#ifdef QUIBEL_EMBEDS_FONT
+  EXPECT_TRUE(fs::is_regular_file(fs::path(QUIBEL_SOURCE_DIR) / "licences/font.txt"))
       << "the window's bitmap font is built into the program, but licences/font.txt is missing";
 #endif
   for (const fs::path& licence : LicenceFiles()) {
     EXPECT_EQ(ReadFile(prefix() / "share/doc/quibel-tanvor" / licence),
-              ReadFile(fs::path(QT_SOURCE_DIR) / "licences" / licence))
+              ReadFile(fs::path(QUIBEL_SOURCE_DIR) / "licences" / licence))
         << licence;
   }
 }
@@ -144,13 +144,13 @@ TEST_F(InstallTree, CopyrightFileCoversTheProjectAndTheFontInDebiansMachineReada
   // The project's own files under the MIT licence of LICENSE, whose header has the copyright line.
   ASSERT_TRUE(files.contains("*"));
   EXPECT_EQ(files.at("*")->at("License"), "Expat");
-  const std::string licence = ReadFile(fs::path(QT_SOURCE_DIR) / "LICENSE");
+  const std::string licence = ReadFile(fs::path(QUIBEL_SOURCE_DIR) / "LICENSE");
   const std::size_t terms = licence.find("Permission is hereby granted");
   ASSERT_NE(terms, std::string::npos);
   EXPECT_EQ(Trimmed(texts["Expat"]), Trimmed(licence.substr(terms)));
-#ifdef QT_EMBEDS_FONT
+#ifdef QUIBEL_EMBEDS_FONT
   // The font built into the program: the note on where it comes from, then its licence.
-  const std::string font_licence = ReadFile(fs::path(QT_SOURCE_DIR) / "licences/font.txt");
+  const std::string font_licence = ReadFile(fs::path(QUIBEL_SOURCE_DIR) / "licences/font.txt");
   const std::size_t note_end = font_licence.find("\n\n");
   ASSERT_NE(note_end, std::string::npos);
   const auto font = std::find_if(files.begin(), files.end(), [&](const auto& entry) {
@@ -167,22 +167,22 @@ TEST_F(InstallTree, ChangelogBeginsWithTheProjectVersion) {
       RunCommand({"gzip", "-dc", (prefix() / "share/doc/quibel-tanvor/changelog.gz").string()});
   ASSERT_EQ(changelog.exit_status, 0) << changelog.err;
   EXPECT_EQ(
-      changelog.out.rfind("quibel-tanvor (" QT_PROJECT_VERSION ") unstable; urgency=medium\n", 0),
+      changelog.out.rfind("quibel-tanvor (" QUIBEL_PROJECT_VERSION ") unstable; urgency=medium\n", 0),
       0u)
       << changelog.out;
 }
 
 TEST_F(InstallTree, InstalledProgramsRun) {
   for (const char* program : {"quibel-tanvor", "quibel-tanvor-render"}) {
-    const fs::path path = prefix() / QT_BINDIR / program;
+    const fs::path path = prefix() / QUIBEL_BINDIR / program;
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
     EXPECT_EQ(info.st_mode & 0777, 0755u) << path;
   }
-  const auto version = RunCommand({(prefix() / QT_BINDIR / "quibel-tanvor").string(), "--version"});
+  const auto version = RunCommand({(prefix() / QUIBEL_BINDIR / "quibel-tanvor").string(), "--version"});
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_EQ(version.out, "quibel-tanvor " QT_PROJECT_VERSION "\n");
-  const auto render = RunCommand({(prefix() / QT_BINDIR / "quibel-tanvor-render").string(),
+  EXPECT_EQ(version.out, "quibel-tanvor " QUIBEL_PROJECT_VERSION "\n");
+  const auto render = RunCommand({(prefix() / QUIBEL_BINDIR / "quibel-tanvor-render").string(),
                                   "--clock", "12:00:00.50", "--figures", "3", "--list"});
   EXPECT_EQ(render.exit_status, 0) << render.err;
   EXPECT_EQ(Lines(render.out).size(), 4u) << render.out;  // "clear" and three figures
@@ -194,7 +194,7 @@ TEST_F(InstallTree, ManualPagesAreCleanRoffInSectionSix) {
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
     EXPECT_EQ(page.rfind(".TH " + upper + " 6 ", 0), 0u) << name;
-    EXPECT_NE(page.find("\"quibel-tanvor " QT_PROJECT_VERSION "\""), std::string::npos) << name;
+    EXPECT_NE(page.find("\"quibel-tanvor " QUIBEL_PROJECT_VERSION "\""), std::string::npos) << name;
     EXPECT_NE(page.find(".SH \"EXIT STATUS\""), std::string::npos) << name;
     // groff warns of unknown macros, bad escapes and the like on standard error.
     const auto checked = RunCommand({"groff", "-man", "-ww", "-z", "-Tutf8"}, nullptr, page);
@@ -215,7 +215,7 @@ TEST_F(InstallTree, ProgramManualPageExplainsKeysAndOptions) {
 
 TEST_F(InstallTree, RenderManualPageGivesEveryOptionOfTheToolAndItsExitStatus) {
   const std::string page = ManualPage("quibel-tanvor-render");
-  const std::string usage = RunCommand({QT_RENDER_TOOL, "--help"}).out;
+  const std::string usage = RunCommand({QUIBEL_RENDER_TOOL, "--help"}).out;
   const std::regex option("--([a-z]+)");
   int options = 0;
   for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
@@ -242,7 +242,7 @@ TEST_F(InstallTree, DesktopEntryIsValidAndStartsTheInstalledProgram) {
                             "Icon=quibel-tanvor", "Terminal=false", "Categories=Game;Amusement;"}) {
     EXPECT_TRUE(fields.contains(field)) << field;
   }
-  EXPECT_TRUE(fs::exists(prefix() / QT_BINDIR / "quibel-tanvor"));
+  EXPECT_TRUE(fs::exists(prefix() / QUIBEL_BINDIR / "quibel-tanvor"));
 }
 
 // Software centres read the metainfo; it passes AppStream's own check with nothing to warn of,
@@ -259,9 +259,9 @@ TEST_F(InstallTree, MetainfoPassesAppstreamAndNamesTheDesktopEntry) {
     }
   }
   const std::string text = ReadFile(metainfo);
-  EXPECT_TRUE(Contains(text, "<id>" QT_APP_ID "</id>")) << text;
-  EXPECT_TRUE(Contains(text, "<launchable type=\"desktop-id\">" QT_APP_ID ".desktop</launchable>"));
-  EXPECT_TRUE(Contains(text, "<release version=\"" QT_PROJECT_VERSION "\""));
+  EXPECT_TRUE(Contains(text, "<id>" QUIBEL_APP_ID "</id>")) << text;
+  EXPECT_TRUE(Contains(text, "<launchable type=\"desktop-id\">" QUIBEL_APP_ID ".desktop</launchable>"));
+  EXPECT_TRUE(Contains(text, "<release version=\"" QUIBEL_PROJECT_VERSION "\""));
   EXPECT_TRUE(Contains(text, "<screenshot type=\"default\">"));
   EXPECT_TRUE(Contains(text, "<content_rating type=\"oars-1.1\"/>"));
   EXPECT_TRUE(fs::is_regular_file(prefix() / install_testing::kDesktopEntry));
@@ -389,18 +389,18 @@ TEST(Uninstall, LeavesThePrefixAsItWasExceptItsStandardFolders) {
     }
     const std::set<std::string> before = Tree(prefix);
     // As a component of its own, so that the manifest is not the one other tests' installs write.
-    const auto installed = RunCommand({QT_CMAKE, "--install", QT_BUILD_DIR, "--prefix",
+    const auto installed = RunCommand({QUIBEL_CMAKE, "--install", QUIBEL_BUILD_DIR, "--prefix",
                                        prefix.string(), "--component", "Unspecified"});
     ASSERT_EQ(installed.exit_status, 0) << installed.out << installed.err;
-    ASSERT_TRUE(fs::exists(prefix / QT_BINDIR / "quibel-tanvor")) << c.name;
+    ASSERT_TRUE(fs::exists(prefix / QUIBEL_BINDIR / "quibel-tanvor")) << c.name;
     // The script reads the manifest beside it.
-    fs::copy_file(fs::path(QT_BUILD_DIR) / "uninstall.cmake", folder.path() / "uninstall.cmake");
-    fs::copy_file(fs::path(QT_BUILD_DIR) / "install_manifest_Unspecified.txt",
+    fs::copy_file(fs::path(QUIBEL_BUILD_DIR) / "uninstall.cmake", folder.path() / "uninstall.cmake");
+    fs::copy_file(fs::path(QUIBEL_BUILD_DIR) / "install_manifest_Unspecified.txt",
                   folder.path() / "install_manifest.txt");
-    const auto removed = RunCommand({QT_CMAKE, "-P", (folder.path() / "uninstall.cmake").string()});
+    const auto removed = RunCommand({QUIBEL_CMAKE, "-P", (folder.path() / "uninstall.cmake").string()});
     ASSERT_EQ(removed.exit_status, 0) << removed.out << removed.err;
     std::set<std::string> expected = before;
-    expected.insert({QT_BINDIR "/", "share/", "share/man/"});
+    expected.insert({QUIBEL_BINDIR "/", "share/", "share/man/"});
     EXPECT_EQ(Tree(prefix), expected) << c.name;
   }
 }

@@ -56,8 +56,8 @@ class DebianPackage : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new TemporaryFolder;
-    built_ = RunCommand({QT_CPACK, "-G", "DEB", "-B", folder_->path().string(), "--config",
-                         std::string(QT_BUILD_DIR) + "/CPackConfig.cmake"});
+    built_ = RunCommand({QUIBEL_CPACK, "-G", "DEB", "-B", folder_->path().string(), "--config",
+                         std::string(QUIBEL_BUILD_DIR) + "/CPackConfig.cmake"});
     debs_.clear();
     for (const auto& entry : fs::directory_iterator(folder_->path())) {
       if (entry.path().extension() == ".deb") debs_.push_back(entry.path());
@@ -91,7 +91,7 @@ std::vector<fs::path> DebianPackage::debs_;
 
 TEST_F(DebianPackage, HoldsTheInstalledFilesUnderUsrAndNothingThatDpkgCouldNotRemove) {
   EXPECT_EQ(debs_.front().filename().string().rfind(
-                std::string(kPackage) + "_" QT_PROJECT_VERSION "_", 0),
+                std::string(kPackage) + "_" QUIBEL_PROJECT_VERSION "_", 0),
             0u)
       << debs_.front().filename();
   const auto listed = RunCommand({"dpkg-deb", "--contents", deb()});
@@ -131,8 +131,8 @@ TEST_F(DebianPackage, DependsOnThePackagesOfEveryLinkedLibraryAndAptCouldInstall
     depended.insert((*it)[1]);
   }
   // libpng's for both programs, and SDL2's for the window.
-  std::set<std::string> linked = PackagesOfLinkedLibraries(QT_PROGRAM);
-  linked.merge(PackagesOfLinkedLibraries(QT_RENDER_TOOL));
+  std::set<std::string> linked = PackagesOfLinkedLibraries(QUIBEL_PROGRAM);
+  linked.merge(PackagesOfLinkedLibraries(QUIBEL_RENDER_TOOL));
   EXPECT_TRUE(linked.contains("libpng16-16"));
   for (const std::string& package : linked) {
     EXPECT_TRUE(depended.contains(package)) << package << " missing from: " << depends.out;
@@ -150,7 +150,7 @@ TEST_F(DebianPackage, DependsOnThePackagesOfEveryLinkedLibraryAndAptCouldInstall
 }
 
 TEST_F(DebianPackage, UnpackedProgramsRunAndTheDesktopEntryStartsThePackagedOne) {
-  const fs::path programs = root() / "usr" / QT_BINDIR;
+  const fs::path programs = root() / "usr" / QUIBEL_BINDIR;
   // Plain streams (pipes) and no display: the title, then the error ending of a console without
   // graphics, status 0.
   const std::vector<std::string> no_display = {"PATH=" + programs.string() + ":/usr/bin:/bin"};
@@ -182,7 +182,7 @@ TEST_F(DebianPackage, LintianFindsNoErrorNoWarningAndNoMissingHardening) {
   for (const std::string& line : Lines(checked.out)) {
     EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
     EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
-#ifdef QT_HARDENED
+#ifdef QUIBEL_HARDENED
     EXPECT_EQ(line.find(" hardening-"), std::string::npos) << line;
 #endif
   }
@@ -198,13 +198,13 @@ TEST_F(DebianPackage, SectionMaintainerAndDesktopAgreeWithWhatTheProgramIs) {
     return value.out.substr(0, value.out.find('\n'));
   };
   EXPECT_EQ(field("Section"), "games");
-  EXPECT_EQ(std::string(QT_BINDIR), "games");
+  EXPECT_EQ(std::string(QUIBEL_BINDIR), "games");
   EXPECT_TRUE(fs::is_regular_file(root() / "usr/share/man/man6/quibel-tanvor.6.gz"));
   const auto desktop = install_testing::ReadFile(root() / "usr" / install_testing::kDesktopEntry);
   EXPECT_NE(desktop.find("\nCategories=Game;Amusement;\n"), std::string::npos) << desktop;
 
   const auto changelog =
-      install_testing::ReadFile(std::string(QT_SOURCE_DIR) + "/packaging/changelog");
+      install_testing::ReadFile(std::string(QUIBEL_SOURCE_DIR) + "/packaging/changelog");
   std::smatch trailer;
   ASSERT_TRUE(std::regex_search(changelog, trailer, std::regex("\n -- ([^<\n]+ <[^>\n]+>)  ")));
   EXPECT_EQ(field("Maintainer"), trailer[1].str());
@@ -228,7 +228,7 @@ std::string ExpectedPackageTime() {
   const char* set = std::getenv("SOURCE_DATE_EPOCH");
   std::string epoch = set != nullptr ? set : "";
   if (epoch.empty()) {
-    const auto commit = RunCommand({"git", "-C", QT_SOURCE_DIR, "log", "-1", "--format=%ct"});
+    const auto commit = RunCommand({"git", "-C", QUIBEL_SOURCE_DIR, "log", "-1", "--format=%ct"});
     EXPECT_EQ(commit.exit_status, 0) << commit.err;
     epoch = commit.out.substr(0, commit.out.find('\n'));
   }

@@ -19,7 +19,7 @@ using install_testing::TemporaryFolder;
 
 // The .deb that cpack makes from `build` in `folder`, or an empty path.
 fs::path BuildPackage(const fs::path& build, const fs::path& folder) {
-  const auto built = RunCommand({QT_CPACK, "-G", "DEB", "-B", folder.string(), "--config",
+  const auto built = RunCommand({QUIBEL_CPACK, "-G", "DEB", "-B", folder.string(), "--config",
                                  (build / "CPackConfig.cmake").string()});
   EXPECT_EQ(built.exit_status, 0) << built.out << built.err;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -31,18 +31,18 @@ fs::path BuildPackage(const fs::path& build, const fs::path& folder) {
 TEST(ReproduciblePackage, AFreshBuildInAnotherFolderGivesTheSameDebByteForByte) {
   TemporaryFolder folder;
   const fs::path fresh = folder.path() / "fresh-build";
-  std::vector<std::string> configure = {QT_CMAKE, "-S", QT_SOURCE_DIR, "-B", fresh.string()};
-  std::istringstream options(QT_FRESH_BUILD_OPTIONS);
+  std::vector<std::string> configure = {QUIBEL_CMAKE, "-S", QUIBEL_SOURCE_DIR, "-B", fresh.string()};
+  std::istringstream options(QUIBEL_FRESH_BUILD_OPTIONS);
   for (std::string option; std::getline(options, option, '|');) configure.push_back(option);
   // Building takes longer than a command is given: the build runs without a time limit of its own.
   const auto configured = testing_support::RunChild(configure);
   ASSERT_EQ(configured.exit_status, 0) << configured.out << configured.err;
   const unsigned jobs = std::max(2u, std::thread::hardware_concurrency());
   const auto built = testing_support::RunChild(
-      {QT_CMAKE, "--build", fresh.string(), "--parallel", std::to_string(jobs)});
+      {QUIBEL_CMAKE, "--build", fresh.string(), "--parallel", std::to_string(jobs)});
   ASSERT_EQ(built.exit_status, 0) << built.out << built.err;
 
-  const fs::path ours = BuildPackage(QT_BUILD_DIR, folder.path() / "ours");
+  const fs::path ours = BuildPackage(QUIBEL_BUILD_DIR, folder.path() / "ours");
   const fs::path theirs = BuildPackage(fresh, folder.path() / "fresh");
   ASSERT_FALSE(ours.empty());
   ASSERT_FALSE(theirs.empty());
@@ -57,9 +57,9 @@ TEST(ReproduciblePackage, AFreshBuildInAnotherFolderGivesTheSameDebByteForByte) 
 TEST(ReproduciblePackage, AMissingToolIsOneLineNamingItsPackage) {
   TemporaryFolder folder;
   const auto built = RunCommand(
-      {QT_CPACK, "-G", "DEB", "-B", folder.path().string(), "--config",
-       std::string(QT_BUILD_DIR) + "/CPackConfig.cmake", "-D",
-       "CPACK_QT_TOOLS=dpkg-shlibdeps=dpkg-dev;quibel-tanvor-missing-tool=missing-package"});
+      {QUIBEL_CPACK, "-G", "DEB", "-B", folder.path().string(), "--config",
+       std::string(QUIBEL_BUILD_DIR) + "/CPackConfig.cmake", "-D",
+       "CPACK_QUIBEL_TOOLS=dpkg-shlibdeps=dpkg-dev;quibel-tanvor-missing-tool=missing-package"});
   EXPECT_NE(built.exit_status, 0);
   const std::string said = built.out + built.err;
   EXPECT_NE(said.find("\n   Building the Debian package needs missing-package: sh scripts/setup.sh "

@@ -88,7 +88,7 @@ class FontConverterTest : public ::testing::Test {
     std::ofstream(folder_ / "font.psf", std::ios::binary)
         .write(reinterpret_cast<const char*>(font.data()),
                static_cast<std::streamsize>(font.size()));
-    return testing_support::RunChild({QT_FONT_CONVERTER, (folder_ / "font.psf").string(),
+    return testing_support::RunChild({QUIBEL_FONT_CONVERTER, (folder_ / "font.psf").string(),
                                       (folder_ / "own.txt").string(), header().string()});
   }
   fs::path header() const { return folder_ / "glyphs.h"; }

@@ -26,7 +26,7 @@ using Rgb = std::array<std::uint8_t, 3>;
 using Picture = std::vector<Rgb>;
 
 ChildResult Render(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{QT_RENDER_TOOL};
+  std::vector<std::string> command{QUIBEL_RENDER_TOOL};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return RunChild(command);
 }

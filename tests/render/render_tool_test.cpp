@@ -27,7 +27,7 @@ using testing_support::RunChild;
 namespace fs = std::filesystem;
 
 std::vector<std::string> RenderCommand(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{QT_RENDER_TOOL};
+  std::vector<std::string> command{QUIBEL_RENDER_TOOL};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return command;
 }
@@ -364,7 +364,7 @@ TEST(RenderToolTest, AListingIntoTheImagesOwnFileIsRefused) {
   TemporaryFolder folder;
   const std::string same = (folder / "same.png").string();
   const std::vector<std::string> command = {"/bin/sh",     "-c",           "exec \"$@\" > " + same,
-                                            "sh",          QT_RENDER_TOOL, "--clock",
+                                            "sh",          QUIBEL_RENDER_TOOL, "--clock",
                                             "12:00:00.50", "--figures",    "5",
                                             "--list",      "--out",        same};
   const ChildResult into_file = RunChild(command);
@@ -381,7 +381,7 @@ TEST(RenderToolTest, AListingIntoTheImagesOwnFileIsRefused) {
 
   // Without --list, standard output is not written, and the image may go there.
   const ChildResult image_only =
-      RunChild({"/bin/sh", "-c", "exec \"$@\" > " + same, "sh", QT_RENDER_TOOL, "--clock",
+      RunChild({"/bin/sh", "-c", "exec \"$@\" > " + same, "sh", QUIBEL_RENDER_TOOL, "--clock",
                 "12:00:00.50", "--figures", "5", "--out", same});
   EXPECT_EQ(image_only.exit_status, 0) << image_only.err;
   EXPECT_TRUE(IsScreenPng(same));
@@ -453,7 +453,7 @@ TEST(RenderToolTest, AListingThatCannotBeWrittenEndsTheRunAtOnce) {
 TEST(RenderToolTest, HelpAndVersionAnswerWhereverTheyStand) {
   const std::string usage =
       "Usage: quibel-tanvor-render --clock HH:MM:SS.CC --figures N [OPTION]...\n";
-  const std::string version = "quibel-tanvor-render " QT_PROJECT_VERSION "\n";
+  const std::string version = "quibel-tanvor-render " QUIBEL_PROJECT_VERSION "\n";
   const struct {
     std::vector<std::string> arguments;
     const std::string& answer;  // the whole answer, or for --help its first line

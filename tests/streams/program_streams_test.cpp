@@ -41,7 +41,7 @@ struct Ending {
 // Runs the program with the given descriptors as its standard input, output and error.
 Ending RunProgram(int input, int output, int error) {
   const testing_support::ChildResult run =
-      testing_support::RunChildOn({QT_PROGRAM}, input, output, error);
+      testing_support::RunChildOn({QUIBEL_PROGRAM}, input, output, error);
   return {run.exit_status, run.signal};
 }
 
@@ -84,7 +84,7 @@ TEST_F(ProgramStreamsTest, ThroughPipesTheTitleAndTheErrorComeOutWithCrLfAndStat
       {"binary bytes", std::string("\0\xff\x1b\x80\r\n\x03\x1b[A", 11)},
   };
   for (const InputCase& test : cases) {
-    const testing_support::ChildResult result = RunChild({QT_PROGRAM}, test.input);
+    const testing_support::ChildResult result = RunChild({QUIBEL_PROGRAM}, test.input);
     EXPECT_EQ(result.exit_status, 0) << test.name;
     EXPECT_EQ(result.signal, 0) << test.name;
     EXPECT_EQ(result.out, kPlainOutput) << test.name;
@@ -158,7 +158,7 @@ TEST_F(ProgramStreamsTest, QuitSignalsDuringThePauseEndTheRunAsItsEndDoes) {
     int input[2], output[2];
     ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
-    const pid_t pid = testing_support::StartChildOn({QT_PROGRAM}, input[0], output[1], 2);
+    const pid_t pid = testing_support::StartChildOn({QUIBEL_PROGRAM}, input[0], output[1], 2);
     close(input[0]);
     close(output[1]);
     // The title is out: the two-second pause has begun, with no key on the way.

@@ -1,7 +1,7 @@
 // The program in a real X server: a fixture that starts Xvfb (with openbox, unless the screen
 // has no window manager), starts the program in it, drives it with xdotool and sees it through
 // screenshots. Include it after GoogleTest and the project's headers: Xlib's macros (None, Bool)
-// would clash with their names. QT_PROGRAM names the program and QT_TEST_HOME the X programs'
+// would clash with their names. QUIBEL_PROGRAM names the program and QUIBEL_TEST_HOME the X programs'
 // home.
 #pragma once
 
@@ -87,7 +87,7 @@ class XWindowTest : public ::testing::Test {
   void SetUp() override {
     // The X programs' home, caches and settings in the build folder: the user's own stay
     // untouched, and their settings do not change what the tests see.
-    const std::filesystem::path home = QT_TEST_HOME;
+    const std::filesystem::path home = QUIBEL_TEST_HOME;
     for (const char* folder : {".cache", ".config", ".local/share", ".local/state"})
       std::filesystem::create_directories(home / folder);
     environment_ = {"HOME=" + home.string(), "XDG_CACHE_HOME=" + (home / ".cache").string(),
@@ -193,7 +193,7 @@ class XWindowTest : public ::testing::Test {
   void StartProgram(const std::vector<std::string>& arguments = {},
                     const std::vector<std::string>& extra_environment = {}, int output = -1,
                     Terminal terminal = Terminal::kInherited) {
-    std::vector<std::string> argv = {QT_PROGRAM};
+    std::vector<std::string> argv = {QUIBEL_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     // In the sanitizers' build, the libraries SDL loads (D-Bus, Mesa) keep memory until the
     // process ends, and SDL_Quit unloads them, which leaves such leaks past naming; the leak check

@@ -41,13 +41,13 @@ class Session {
   // The program's command line, between what goes before it (a pipe) and after (redirections).
   static std::string Command(const std::string& before_program = "",
                              const std::string& after_program = "") {
-    return "stty -a > before; " + before_program + "sh -c 'echo $$ > pid; exec " + QT_PROGRAM +
+    return "stty -a > before; " + before_program + "sh -c 'echo $$ > pid; exec " + QUIBEL_PROGRAM +
            "'" + after_program + "; echo $? > status; stty -a > after; touch done";
   }
 
   // The start of Command, for typing into an interactive shell: the rest follows `fg`.
   static std::string JobCommand() {
-    return std::string("stty -a > before; sh -c 'echo $$ > pid; exec ") + QT_PROGRAM + "'";
+    return std::string("stty -a > before; sh -c 'echo $$ > pid; exec ") + QUIBEL_PROGRAM + "'";
   }
 
   // Runs the command in a shell of its own, or with `interactive` typed into an interactive

@@ -25,7 +25,7 @@ function openThePageWith(chromium, { asNobody = false, patience = 60000 } = {}) 
     ? ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups', ...node]
     : node;
   return new Promise((resolve) => {
-    const child = spawn(command, args, { env: { ...process.env, QT_CHROMIUM: chromium } });
+    const child = spawn(command, args, { env: { ...process.env, QUIBEL_CHROMIUM: chromium } });
     let out = '';
     let err = '';
     child.stdout.on('data', (data) => { out += data; });

@@ -2,7 +2,7 @@
 // tests' browser shows it at 1280 x 960, or, with --phone, on a 390 x 844 phone in portrait just
 // after a tap, its controls and line below the picture.
 //
-//   node tests/web/screenshot.mjs OUT.png [--phone]   (with QT_SITE and QT_NODE_MODULES set)
+//   node tests/web/screenshot.mjs OUT.png [--phone]   (with QUIBEL_SITE and QUIBEL_NODE_MODULES set)
 import { shown, untilFigures, untilWaiting, withPage } from './support.mjs';
 
 const kBatch = 1751;

@@ -9,12 +9,12 @@ import { extname, join, normalize, resolve as resolvePath } from 'node:path';
 import { createRequire } from 'node:module';
 
 // The test's build folder holds playwright-core, installed there from the lockfile.
-const require = createRequire(resolvePath(process.env.QT_NODE_MODULES ?? process.cwd(), 'here.js'));
+const require = createRequire(resolvePath(process.env.QUIBEL_NODE_MODULES ?? process.cwd(), 'here.js'));
 const { chromium } = require('playwright-core');
 
-export const site = resolvePath(process.env.QT_SITE ?? 'site');
-export const renderTool = process.env.QT_RENDER;
-export const chromiumPath = process.env.QT_CHROMIUM ?? '/usr/bin/chromium';
+export const site = resolvePath(process.env.QUIBEL_SITE ?? 'site');
+export const renderTool = process.env.QUIBEL_RENDER;
+export const chromiumPath = process.env.QUIBEL_CHROMIUM ?? '/usr/bin/chromium';
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',

@@ -23,8 +23,8 @@ class WindowChoiceTest : public ::testing::Test {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     // The OpenGL driver behind SDL's drivers keeps its shader cache in the build folder.
-    setenv("HOME", QT_TEST_HOME, 1);
-    setenv("XDG_CACHE_HOME", QT_TEST_HOME "/.cache", 1);
+    setenv("HOME", QUIBEL_TEST_HOME, 1);
+    setenv("XDG_CACHE_HOME", QUIBEL_TEST_HOME "/.cache", 1);
   }
 };
 

@@ -56,8 +56,8 @@ int FreePort() {
 
 // A folder of this run's own in the build folder.
 fs::path MakeRunFolder() {
-  fs::create_directories(QT_SSH_TEST_FOLDER);
-  std::string name = std::string(QT_SSH_TEST_FOLDER) + "/run-XXXXXX";
+  fs::create_directories(QUIBEL_SSH_TEST_FOLDER);
+  std::string name = std::string(QUIBEL_SSH_TEST_FOLDER) + "/run-XXXXXX";
   return mkdtemp(name.data()) != nullptr ? fs::path(name) : fs::path();
 }
 
@@ -82,8 +82,8 @@ class SshServer {
   // Empty when it is running; otherwise why not.
   std::string Start() {
     folder_ = MakeRunFolder();
-    if (folder_.empty()) return "cannot make a folder in " QT_SSH_TEST_FOLDER;
-    if (!fs::exists(QT_SSHD)) return "no " QT_SSHD " (the fixture that unpacks it failed?)";
+    if (folder_.empty()) return "cannot make a folder in " QUIBEL_SSH_TEST_FOLDER;
+    if (!fs::exists(QUIBEL_SSHD)) return "no " QUIBEL_SSHD " (the fixture that unpacks it failed?)";
     const passwd* user = getpwuid(getuid());
     if (user == nullptr) return "this user has no name";
     user_ = user->pw_name;
@@ -109,7 +109,7 @@ class SshServer {
       // sshd starts itself again for each connection, by its absolute path.
       std::vector<std::string> argv;
       if (getuid() == 0) argv = PrivateNamespaceFor(folder_ / "passwd");
-      argv.insert(argv.end(), {fs::absolute(QT_SSHD).string(), "-D", "-e", "-f",
+      argv.insert(argv.end(), {fs::absolute(QUIBEL_SSHD).string(), "-D", "-e", "-f",
                                (folder_ / "sshd_config").string()});
       try {
         pid_ = testing_support::StartChildOn(argv, -1, output, output);
@@ -268,7 +268,7 @@ class SshWindowTest : public testing_support::XWindowTest {
     std::string command =
         "exec env SDL_VIDEODRIVER=x11 "
         "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 '" +
-        std::string(QT_PROGRAM) + "'";
+        std::string(QUIBEL_PROGRAM) + "'";
     if (link.terminal) command = "script -q -e -f -c \"" + command + "\" /dev/null";
     char output[] = "/tmp/qt-ssh-output-XXXXXX";
     const int out = mkstemp(output);

@@ -17,7 +17,7 @@ using namespace testing_support;
 
 // The theme's icon at the window's size, 0xAARRGGBB, as installed from the build.
 const std::string kThemeIcon =
-    std::string(QT_ICONS) + "/" + std::to_string(hosts::picture::kWindowIconSize) + "x" +
+    std::string(QUIBEL_ICONS) + "/" + std::to_string(hosts::picture::kWindowIconSize) + "x" +
     std::to_string(hosts::picture::kWindowIconSize) + "/quibel-tanvor.png";
 std::vector<std::uint32_t> ThemeIcon(unsigned& size) {
   png_image icon{};

@@ -142,10 +142,10 @@ class XPacedWindowTest : public XWindowTest {
 };
 
 TEST_F(XPacedWindowTest, AtASpeedTheScreenShowsTheFullSpeedFiguresAtThatRateWhileTheProgramSleeps) {
-  if (std::string_view(QT_LIBFAKETIME).empty()) GTEST_SKIP() << "libfaketime is not installed";
+  if (std::string_view(QUIBEL_LIBFAKETIME).empty()) GTEST_SKIP() << "libfaketime is not installed";
   // The time of day frozen at noon, so that the run's figures are known; the monotonic clock,
   // which paces them, runs on.
-  StartProgram({"--speed", "1751"}, {"LD_PRELOAD=" QT_LIBFAKETIME, "FAKETIME=2024-01-01 12:00:00",
+  StartProgram({"--speed", "1751"}, {"LD_PRELOAD=" QUIBEL_LIBFAKETIME, "FAKETIME=2024-01-01 12:00:00",
                                      "FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC"});
   EXPECT_TRUE(Eventually([&] { return WindowTitle() == "Quibel Tanvor \u2014 1751 figures/s"; }))
       << "title: " << WindowTitle();
