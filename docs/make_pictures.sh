@@ -11,7 +11,7 @@ set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh test docs
 build="${1:-build-docs}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUIBEL_BUILD_BENCHMARKS=OFF
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUIBEL_BUILD_BENCHMARKS=OFF -DQUIBEL_BUILD_WEB=ON
 cmake --build "$build" --parallel "$(nproc)" --target quibel-tanvor quibel-tanvor-render \
   quibel_browser_driver
 "$build/tools/render/quibel-tanvor-render" --clock 12:00:00.50 --figures 300 --out docs/graphics.png

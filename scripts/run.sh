@@ -4,6 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUIBEL_BUILD_TESTS=OFF -DQUIBEL_BUILD_BENCHMARKS=OFF
-cmake --build build --parallel "$(nproc)"
+# CMakePresets.json's release configuration, in build/.
+cmake --preset release
+cmake --build --preset release --parallel "$(nproc)"
 exec ./build/hosts/quibel-tanvor

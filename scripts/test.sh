@@ -5,13 +5,12 @@ set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh test
 jobs="$(nproc)"
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DQUIBEL_WERROR=ON
-cmake --build build-test --parallel "$jobs"
-ctest --test-dir build-test --output-on-failure --parallel "$jobs"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUIBEL_WERROR=ON -DQUIBEL_SANITIZE=ON \
-  -DQUIBEL_BUILD_BENCHMARKS=OFF
-cmake --build build-sanitize --parallel "$jobs"
-ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs"
+# The configurations are CMakePresets.json's: build-test/ and build-sanitize/.
+for preset in test sanitize; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" --parallel "$jobs"
+  ctest --preset "$preset" --parallel "$jobs"
+done
 
 # Both builds name their tests alike, so that a result in one can be found in the other.
 for build in build-test build-sanitize; do

@@ -12,9 +12,9 @@ case "${1:-}" in
   *) echo "usage: sh scripts/web.sh [--build-only]" >&2; exit 2 ;;
 esac
 sh scripts/setup.sh web
-cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQUIBEL_BUILD_TESTS=OFF -DQUIBEL_BUILD_BENCHMARKS=OFF \
-  -DQUIBEL_BUILD_WEB=ON
-cmake --build build-web --parallel "$(nproc)" --target quibel-tanvor-web
+# CMakePresets.json's web configuration, in build-web/.
+cmake --preset web
+cmake --build --preset web --parallel "$(nproc)"
 echo "The page is in build-web/site/: any static web server can serve that folder."
 $serve || exit 0
 echo "Serving it at http://127.0.0.1:8000/ (Ctrl+C stops)"

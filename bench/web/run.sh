@@ -8,7 +8,7 @@ set -eu
 cd "$(dirname "$0")/../.."
 build="${1:-build-test}"
 sh scripts/setup.sh test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUIBEL_BUILD_WEB=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target quibel_browser_driver >/dev/null
 echo "$(nproc) processors"
 QUIBEL_SITE="$build/site" QUIBEL_RENDER="$build/tools/render/quibel-tanvor-render" \
