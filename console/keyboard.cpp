@@ -33,6 +33,7 @@ struct KeyboardState {
   int queue_length = 0;
   bool break_pending = false;
   bool pause_pending = false;
+  bool halted = false;
   bool quit_pending = false;
   bool picture_asked = false;
   // An empty pipe is asked again only after the host has been looked at.
@@ -49,15 +50,19 @@ void Enqueue(std::uint8_t character, std::uint8_t scan) {
 
 void HaltForPause() {
   state.pause_pending = false;
+  state.halted = true;
   session.host->Show(CurrentScreen());
   detail::AwaitKey([](const InputEvent& event) { return !scan::LeavesPauseOn(event.scan); });
+  state.halted = false;
 }
 
 }  // namespace
 
+bool Halted() { return state.halted; }
+
 void detail::ResetKeyboard() {
   DiscardQueuedKeys();
-  state.break_pending = state.pause_pending = state.quit_pending = false;
+  state.break_pending = state.pause_pending = state.quit_pending = state.halted = false;
   state.picture_asked = false;
   state.input_may_have_more = true;
   service_due = false;

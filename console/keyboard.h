@@ -24,6 +24,10 @@ extern bool service_due;
 void ServiceHost();
 }  // namespace detail
 
+// Whether the run is halted by Pause, waiting for the key that ends the halt: a window's title
+// says so.
+bool Halted();
+
 inline void CheckBreakKeys() {
   if (detail::service_due) [[unlikely]] {
     detail::ServiceHost();

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kMistakeStatus = 2;
 
-enum Option : int { kSpeed, kHelp, kVersion };
+enum Option : int { kSpeed, kWindow, kScale, kHelp, kVersion };
 
 // A new option is one entry here and one case in ReadCommandLine.
 constexpr OptionSpec kOptions[] = {
@@ -22,6 +22,10 @@ constexpr OptionSpec kOptions[] = {
      "draw about N figures a second (N from 1 to 100000000), as a slower machine would: "
      "--speed 1751 shows a batch of figures piling up each second; --speed max, the "
      "default, draws as fast as it can"},
+    {kWindow, "window", 0, "", "start in a window instead of full screen"},
+    {kScale, "scale", 0, "HOW",
+     "integer keeps the picture at the largest whole multiple of 640 x 480 that fits, every "
+     "line as wide as another; fit, the default, makes it as large as the screen allows"},
     {kHelp, "help", 'h', "", "display this help and exit"},
     {kVersion, "version", 'V', "", "output version information and exit"},
 };
@@ -44,12 +48,28 @@ constexpr std::string_view kHelpKeys =
     "              the last second\n"
     "  Ctrl+F12    double the speed; past 100000000 figures a second, full speed\n"
     "\n"
-    "Words that are not options are ignored. Of several --speed options the last\n"
-    "counts, and each must be good. The exit status is 0, or 2 for a mistake on the\n"
-    "command line.\n";
+    "Words that are not options are ignored. Of several --speed or --scale options\n"
+    "the last counts, and each must be good. The exit status is 0, or 2 for a\n"
+    "mistake on the command line.\n";
 
 CommandLine Mistake(std::string text) {
-  return {CommandLineRequest::kMistake, console::kFullSpeed, std::move(text)};
+  CommandLine mistake;
+  mistake.request = CommandLineRequest::kMistake;
+  mistake.mistake = std::move(text);
+  return mistake;
+}
+
+CommandLine Answering(CommandLineRequest request) {
+  CommandLine answer;
+  answer.request = request;
+  return answer;
+}
+
+// "fit" or "integer", as --scale takes them.
+std::optional<picture::PictureScale> ParseScale(std::string_view text) {
+  if (text == "fit") return picture::PictureScale::kFit;
+  if (text == "integer") return picture::PictureScale::kInteger;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -83,8 +103,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
                : std::span<const char* const>();
   const OptionScan scan = ScanOptions(kOptions, arguments, Operands::kIgnored);
   for (const OptionUse& use : scan.uses) {
-    if (use.id == kHelp) return {CommandLineRequest::kHelp, console::kFullSpeed, {}};
-    if (use.id == kVersion) return {CommandLineRequest::kVersion, console::kFullSpeed, {}};
+    if (use.id == kHelp) return Answering(CommandLineRequest::kHelp);
+    if (use.id == kVersion) return Answering(CommandLineRequest::kVersion);
   }
   if (!scan.mistake.empty()) return Mistake(scan.mistake);
   CommandLine command_line;
@@ -94,6 +114,16 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
         const std::optional<std::uint32_t> speed = ParseSpeed(use.value);
         if (!speed) return Mistake(SpeedMistake("--speed", use.value));
         command_line.speed = *speed;
+        break;
+      }
+      case kWindow:
+        command_line.windowed = true;
+        break;
+      case kScale: {
+        const std::optional<picture::PictureScale> scale = ParseScale(use.value);
+        if (!scale)
+          return Mistake("--scale wants fit or integer, not '" + Escaped(use.value) + "'");
+        command_line.scale = *scale;
         break;
       }
     }

@@ -1,6 +1,6 @@
 // The program's command line: --help and --version are answered, --speed sets the machine's
-// speed, an unknown option is a mistake; words that are no options are ignored, as the original
-// program ignored its command line.
+// speed, --window and --scale how the window starts, an unknown option is a mistake; words that are
+// no options are ignored, as the original program ignored its command line.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/speed.h"
+#include "hosts/picture/viewport.h"
 
 namespace hosts {
 
@@ -17,7 +18,9 @@ enum class CommandLineRequest { kRun, kHelp, kVersion, kMistake };
 struct CommandLine {
   CommandLineRequest request = CommandLineRequest::kRun;
   std::uint32_t speed = console::kFullSpeed;  // figures a second, from --speed
-  std::string mistake;                        // for kMistake: what was wrong, in one line
+  bool windowed = false;                      // --window: in a window, not full screen
+  picture::PictureScale scale = picture::PictureScale::kFit;  // --scale
+  std::string mistake;  // for kMistake: what was wrong, in one line
 };
 
 // A speed as the user writes it: a whole number of figures a second in the speed's range (with
@@ -30,7 +33,7 @@ std::string SpeedMistake(std::string_view name, std::string_view value);
 
 // `argv` as main() receives it. The first --help or --version (-h, -V) wins wherever it stands
 // before "--"; otherwise the first mistake (an unknown option, a missing value, any bad
-// --speed); otherwise the last --speed counts. "--" ends the options.
+// --speed or --scale); otherwise the last --speed and --scale count. "--" ends the options.
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
 // The text that answers `request` on standard output (empty for kRun and kMistake).

@@ -1,4 +1,5 @@
-// The title a window or a page shows: the program's name and the machine's speed.
+// The title a window or a page shows: the program's name, the machine's speed, and whether Pause
+// has halted the run.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,10 @@
 
 namespace hosts {
 
-// "Quibel Tanvor — 1751 figures/s", or "Quibel Tanvor — full speed".
-inline std::string TitleNamingSpeed(std::uint32_t speed) {
-  return "Quibel Tanvor \u2014 " + console::SpeedName(speed);
+// "Quibel Tanvor — 1751 figures/s", or "Quibel Tanvor — full speed", and " — paused" after
+// either while halted.
+inline std::string TitleOf(std::uint32_t speed, bool halted) {
+  return "Quibel Tanvor \u2014 " + console::SpeedName(speed) + (halted ? " \u2014 paused" : "");
 }
 
 }  // namespace hosts

@@ -2,14 +2,23 @@
 
 #include <algorithm>
 
+#include "console/screen.h"
+
 namespace hosts::picture {
 
-Viewport FitPicture(int output_width, int output_height, int source_width, int source_height) {
+Viewport FitPicture(int output_width, int output_height, int source_width, int source_height,
+                    PictureScale scale) {
   Viewport viewport;
   if (output_width <= 0 || output_height <= 0) return viewport;
   Rect& picture = viewport.picture;
-  // The largest 4:3 rectangle inside the output; exact when the output's sides allow it.
-  if (static_cast<long long>(output_width) * 3 >= static_cast<long long>(output_height) * 4) {
+  const int whole =
+      std::min(output_width / console::kGraphicsWidth, output_height / console::kGraphicsHeight);
+  if (scale == PictureScale::kInteger && whole >= 1) {
+    picture.width = console::kGraphicsWidth * whole;
+    picture.height = console::kGraphicsHeight * whole;
+  } else if (static_cast<long long>(output_width) * 3 >=
+             static_cast<long long>(output_height) * 4) {
+    // The largest 4:3 rectangle inside the output; exact when the output's sides allow it.
     picture.height = output_height;
     picture.width = static_cast<int>(static_cast<long long>(output_height) * 4 / 3);
   } else {

@@ -30,10 +30,18 @@ struct Viewport {
   bool operator==(const Viewport&) const = default;
 };
 
+// How the picture fills its output: as large as the output holds (smoothed where no whole
+// enlargement fits), or at the largest whole multiple of the graphics screen's 640 x 480 that
+// fits, so that every one of its pixels is an equal square block and every line as wide as
+// another (the text screen's 720 x 400 is still smoothed into that picture).
+enum class PictureScale { kFit, kInteger };
+
 // For an output of the given size in pixels (the drawable's, on high-DPI screens) and a source
 // image that fills the picture, as the text screen's 720 x 400 and the graphics screen's
 // 640 x 480 each fill a 4:3 monitor: the picture is the same for both, only the whole factors
-// differ. An empty output (a minimised window) gives an empty picture.
-Viewport FitPicture(int output_width, int output_height, int source_width, int source_height);
+// differ. An empty output (a minimised window) gives an empty picture; one smaller than 640 x 480
+// is fitted whatever the scale.
+Viewport FitPicture(int output_width, int output_height, int source_width, int source_height,
+                    PictureScale scale = PictureScale::kFit);
 
 }  // namespace hosts::picture

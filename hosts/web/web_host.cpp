@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/keyboard.h"
 #include "console/speed.h"
 #include "hosts/common/title.h"
 #include "hosts/picture/frame.h"
@@ -127,12 +128,14 @@ void WebHost::Exit(int status) {
   std::abort();
 }
 
-// A new speed (Ctrl+F11, Ctrl+F12) goes into the document's title.
+// A new speed (Ctrl+F11, Ctrl+F12) and a halt by Pause go into the document's title.
 void WebHost::FollowSpeed() {
   const std::uint32_t speed = console::Speed();
-  if (speed == titled_speed_) return;
+  const bool halted = console::Halted();
+  if (speed == titled_speed_ && halted == titled_halted_) return;
   titled_speed_ = speed;
-  qt_web_title(TitleNamingSpeed(speed).c_str());
+  titled_halted_ = halted;
+  qt_web_title(TitleOf(speed, halted).c_str());
 }
 
 bool WebHost::Key(const BrowserKey& key, bool down) {

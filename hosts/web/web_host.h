@@ -69,6 +69,7 @@ class WebHost : public console::Host {
   std::deque<console::InputEvent> input_;
   // The speed the title names; none at first, so that the first look sets the title.
   std::optional<std::uint32_t> titled_speed_;
+  bool titled_halted_ = false;
 
   // The drawing goes on until `yield_at_`, a share of the refresh period after a frame began.
   double yield_at_ = 0;

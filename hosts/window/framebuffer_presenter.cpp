@@ -19,8 +19,9 @@ namespace {
 
 class FramebufferPresenter : public Presenter {
  public:
-  FramebufferPresenter(SDL_Window* window, std::unique_ptr<SentPixels> sent)
-      : window_(window), sent_(std::move(sent)) {
+  FramebufferPresenter(SDL_Window* window, picture::PictureScale scale,
+                       std::unique_ptr<SentPixels> sent)
+      : window_(window), scale_(scale), sent_(std::move(sent)) {
     for (Source* source : {&text_, &graphics_}) {
       source->pixels.assign(static_cast<std::size_t>(source->width) * source->height, 0);
     }
@@ -46,6 +47,7 @@ class FramebufferPresenter : public Presenter {
   bool Update(const SDL_Rect* area);
 
   SDL_Window* window_;
+  picture::PictureScale scale_;
   std::unique_ptr<SentPixels> sent_;
   SDL_Surface* surface_ = nullptr;
   int width_ = 0;
@@ -74,7 +76,7 @@ const char* FramebufferPresenter::Prepare() {
   for (Source* source : {&text_, &graphics_}) {
     source->scaler = picture::PictureScaler(
         source->width, source->height,
-        picture::FitPicture(surface->w, surface->h, source->width, source->height));
+        picture::FitPicture(surface->w, surface->h, source->width, source->height, scale_));
   }
   // Both screens fill the same picture.
   const picture::Rect& picture = graphics_.scaler.viewport().picture;
@@ -154,7 +156,8 @@ bool FramebufferPresenter::Update(const SDL_Rect* area) {
 
 }  // namespace
 
-std::unique_ptr<Presenter> MakeFramebufferPresenter(SDL_Window* window, std::string& why_not) {
+std::unique_ptr<Presenter> MakeFramebufferPresenter(SDL_Window* window, picture::PictureScale scale,
+                                                    std::string& why_not) {
   // The window's pixels themselves, not SDL's stand-in for them in an OpenGL texture. SDL reads
   // this once, at the first window surface.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
@@ -166,7 +169,7 @@ std::unique_ptr<Presenter> MakeFramebufferPresenter(SDL_Window* window, std::str
       return nullptr;
     }
   }
-  auto presenter = std::make_unique<FramebufferPresenter>(window, std::move(sent));
+  auto presenter = std::make_unique<FramebufferPresenter>(window, scale, std::move(sent));
   if (presenter->Surface() == nullptr) {
     why_not = SDL_GetError();
     return nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "hosts/picture/viewport.h"
 
 namespace hosts::window {
 
@@ -31,14 +32,17 @@ class Presenter {
   virtual const char* Present(const console::Screen& screen) = 0;
 };
 
-// Through SDL's renderer, best made on a window made for OpenGL. Null with SDL's reason.
-std::unique_ptr<Presenter> MakeRendererPresenter(SDL_Window* window, std::string& why_not);
+// Through SDL's renderer, best made on a window made for OpenGL, the picture scaled as `scale`
+// says. Null with SDL's reason.
+std::unique_ptr<Presenter> MakeRendererPresenter(SDL_Window* window, picture::PictureScale scale,
+                                                 std::string& why_not);
 
 // GL_RENDERER of the OpenGL context current on this thread (the renderer's, just made), or
 // empty when there is none.
 std::string CurrentGlRenderer();
 
 // Into the window's pixels. Null with SDL's reason.
-std::unique_ptr<Presenter> MakeFramebufferPresenter(SDL_Window* window, std::string& why_not);
+std::unique_ptr<Presenter> MakeFramebufferPresenter(SDL_Window* window, picture::PictureScale scale,
+                                                    std::string& why_not);
 
 }  // namespace hosts::window

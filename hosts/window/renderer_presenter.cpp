@@ -15,7 +15,8 @@ namespace {
 
 class RendererPresenter : public Presenter {
  public:
-  explicit RendererPresenter(SDL_Renderer* renderer) : renderer_(renderer) {}
+  RendererPresenter(SDL_Renderer* renderer, picture::PictureScale scale)
+      : renderer_(renderer), scale_(scale) {}
   ~RendererPresenter() override;
 
   bool Open(std::string& why_not);
@@ -39,6 +40,7 @@ class RendererPresenter : public Presenter {
   const char* Draw(Source& source, int output_width, int output_height);
 
   SDL_Renderer* renderer_;
+  picture::PictureScale scale_;
   Source text_{picture::kTextWidth, picture::kTextHeight};
   Source graphics_{console::kGraphicsWidth, console::kGraphicsHeight};
   bool prepared_ = false;
@@ -94,7 +96,7 @@ const char* RendererPresenter::Prepare() {
 // first use costs the renderer more (memory, programs) than a frame.
 const char* RendererPresenter::PrepareSource(Source& source, int output_width, int output_height) {
   const picture::Viewport viewport =
-      picture::FitPicture(output_width, output_height, source.width, source.height);
+      picture::FitPicture(output_width, output_height, source.width, source.height, scale_);
   const int width = viewport.EnlargedWidth(source.width);
   const int height = viewport.EnlargedHeight(source.height);
   const bool wanted = viewport.NeedsSmoothing(source.width, source.height) &&
@@ -149,7 +151,7 @@ const char* RendererPresenter::Present(const console::Screen& screen) {
 
 const char* RendererPresenter::Draw(Source& source, int output_width, int output_height) {
   const picture::Viewport viewport =
-      picture::FitPicture(output_width, output_height, source.width, source.height);
+      picture::FitPicture(output_width, output_height, source.width, source.height, scale_);
   const SDL_Rect picture{viewport.picture.x, viewport.picture.y, viewport.picture.width,
                          viewport.picture.height};
   SDL_Texture* shown = source.texture;
@@ -167,14 +169,15 @@ const char* RendererPresenter::Draw(Source& source, int output_width, int output
 
 }  // namespace
 
-std::unique_ptr<Presenter> MakeRendererPresenter(SDL_Window* window, std::string& why_not) {
+std::unique_ptr<Presenter> MakeRendererPresenter(SDL_Window* window, picture::PictureScale scale,
+                                                 std::string& why_not) {
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
   if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
   if (renderer == nullptr) {
     why_not = SDL_GetError();
     return nullptr;
   }
-  auto presenter = std::make_unique<RendererPresenter>(renderer);
+  auto presenter = std::make_unique<RendererPresenter>(renderer, scale);
   if (!presenter->Open(why_not)) return nullptr;
   return presenter;
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keyboard.h"
 #include "console/speed.h"
 #include "hosts/common/system_clock.h"
 #include "hosts/common/title.h"
@@ -35,6 +36,8 @@ constexpr std::chrono::milliseconds kFullScreenPatience{250};
 constexpr int kWindowShareOfDesktop = 90;  // percent
 constexpr int kEventBatch = 64;
 constexpr const char* kDisplayLost = "the connection to the display was lost";
+
+WindowOptions chosen;
 
 // The one window, for the display thread to find when Xlib tells it the display is lost.
 std::atomic<WindowHost*> the_window{nullptr};
@@ -89,7 +92,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(const StandardStreams& streams, std
   std::unique_ptr<WindowHost> host(new WindowHost(streams));
   host->screen_ = &console::CurrentScreen();
   host->titled_speed_ = console::Speed();
-  host->title_ = TitleNamingSpeed(host->titled_speed_);
+  host->title_ = TitleOf(host->titled_speed_, false);
   // Xlib takes a window's title in the locale's encoding: a UTF-8 one carries the title's dash
   // (in the C locale it would reach the window manager as Latin-1, and garbled). Nothing else in
   // the program depends on the character type.
@@ -139,6 +142,8 @@ console::HostAbilities WindowHost::Abilities() const {
           static_cast<std::uint64_t>(hand_over_period_.load(std::memory_order_relaxed))};
 }
 
+void WindowHost::Choose(const WindowOptions& options) { chosen = options; }
+
 void WindowHost::Show(const console::Screen& screen) {
   const Clock::time_point now = Clock::now();
   if (!screen_pending_) {
@@ -182,14 +187,16 @@ void WindowHost::HandOver(const console::Screen& screen) {
   Wake();
 }
 
-// A new speed (Ctrl+F11, Ctrl+F12) goes into the title.
+// A new speed (Ctrl+F11, Ctrl+F12) and a halt by Pause go into the title.
 void WindowHost::FollowSpeed() {
   const std::uint32_t speed = console::Speed();
-  if (speed == titled_speed_) return;
+  const bool halted = console::Halted();
+  if (speed == titled_speed_ && halted == titled_halted_) return;
   titled_speed_ = speed;
+  titled_halted_ = halted;
   {
     std::lock_guard lock(mutex_);
-    title_ = TitleNamingSpeed(speed);
+    title_ = TitleOf(speed, halted);
     title_waiting_ = true;
   }
   Wake();
@@ -467,10 +474,11 @@ bool WindowHost::Create(std::string& why_not) {
     facts.has_direct_rendering = XServerOffersDirectRendering();
     path = picture::PathBeforeOpenGl(facts);
   }
-  // Hidden until full-screen. Made for OpenGL from the start where it may be used, so that SDL's
-  // renderer need not make the window again (a second window flashing up, and time lost).
-  const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE |
-                       SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  // Hidden until full-screen (or in its window). Made for OpenGL from the start where it may be
+  // used, so that SDL's renderer need not make the window again (a second window flashing up,
+  // and time lost).
+  const Uint32 flags = (chosen.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) |
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   const bool opengl = path != picture::PresentPath::kFramebuffer;
   std::string title;
   {
@@ -493,21 +501,21 @@ bool WindowHost::Create(std::string& why_not) {
   }
   GiveIcon(window_);
   WatchWindow(window_);
-  AskFullScreenFromTheStart(window_);
+  if (!chosen.windowed) AskFullScreenFromTheStart(window_);
   SDL_ShowWindow(window_);
-  AwaitFullScreenSize();
+  AwaitShownSize();
   // The renderer is made at the window's full-screen size: OpenGL drawn by the processor keeps
   // the size its window had when it started drawing into it.
   if (path != picture::PresentPath::kFramebuffer) {
-    presenter_ = MakeRendererPresenter(window_, why_not);
+    presenter_ = MakeRendererPresenter(window_, chosen.scale, why_not);
     if (!presenter_) return false;
     // OpenGL, now running, names its renderer: one drawn by the processor gives way.
     if (!path) path = picture::PathForRenderer(facts, CurrentGlRenderer());
     if (path == picture::PresentPath::kFramebuffer) presenter_.reset();
   }
   if (!presenter_) {
-    presenter_ = MakeFramebufferPresenter(window_, why_not);
-    if (!presenter_) presenter_ = MakeRendererPresenter(window_, why_not);
+    presenter_ = MakeFramebufferPresenter(window_, chosen.scale, why_not);
+    if (!presenter_) presenter_ = MakeRendererPresenter(window_, chosen.scale, why_not);
     if (!presenter_) return false;
   }
   stats_.path = presenter_->name();
@@ -515,16 +523,16 @@ bool WindowHost::Create(std::string& why_not) {
   graphics_ = presenter_->ShowsGraphics();
   if (!graphics_) Failed("the graphics screen cannot be shown");
   if (const char* failed = presenter_->Prepare()) Failed(failed);
-  SDL_ShowCursor(SDL_DISABLE);
+  if (!chosen.windowed) SDL_ShowCursor(SDL_DISABLE);
   return true;
 }
 
 // The first frame is drawn at the size it is shown: the window manager makes the window
-// full-screen as it maps it, and SDL hears of the size a moment later.
-void WindowHost::AwaitFullScreenSize() {
-  SDL_Rect bounds{};
+// full-screen (or places it at its size) as it maps it, and SDL hears of the size a moment later.
+void WindowHost::AwaitShownSize() {
+  SDL_Rect bounds{0, 0, windowed_width_, windowed_height_};
   const int display = SDL_GetWindowDisplayIndex(window_);
-  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+  if (!chosen.windowed && (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)) return;
   const Clock::time_point until = Clock::now() + kFullScreenPatience;
   for (;;) {
     SDL_PumpEvents();

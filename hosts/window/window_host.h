@@ -23,6 +23,7 @@
 #include "console/screen.h"
 #include "hosts/common/process_host.h"
 #include "hosts/picture/presenting.h"
+#include "hosts/picture/viewport.h"
 #include "hosts/window/keys.h"
 #include "hosts/window/presenter.h"
 
@@ -49,8 +50,17 @@ struct PresentStats {
   Clock::duration hand_over_period{};  // as it is now
 };
 
+// How the window starts, as the command line asks.
+struct WindowOptions {
+  bool windowed = false;  // in a window rather than full screen
+  picture::PictureScale scale = picture::PictureScale::kFit;
+};
+
 class WindowHost : public ProcessHost {
  public:
+  // The options of every window opened from now on.
+  static void Choose(const WindowOptions& options);
+
   // Opens the window when SDL finds a display that shows something (an off-screen or dummy
   // driver counts only when SDL_VIDEODRIVER names it). Otherwise nullptr, with SDL closed again
   // and SDL's reason in `why_not`.
@@ -89,7 +99,7 @@ class WindowHost : public ProcessHost {
   void TakeFrame();
   void Present();
   bool OpenPresenter(std::string& why_not);
-  void AwaitFullScreenSize();
+  void AwaitShownSize();
   void Handle(const SDL_Event& event);
   void ToggleFullScreen();
   void PlaceWithoutManager();
@@ -111,6 +121,7 @@ class WindowHost : public ProcessHost {
   bool screen_pending_ = true;      // the screen has news the display thread has not been given
   Clock::time_point news_since_{};  // when the screen first had news not handed over
   std::uint32_t titled_speed_ = 0;  // the speed the window's title names
+  bool titled_halted_ = false;      // and whether it says the run is halted
   Clock::time_point next_refresh_{};
   bool graphics_ = false;
   std::thread display_;

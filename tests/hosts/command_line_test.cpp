@@ -120,6 +120,50 @@ TEST(CommandLine, SpeedIsAWholeNumberOfFiguresASecondOrMax) {
   }
 }
 
+struct WindowCase {
+  std::vector<const char*> arguments;
+  CommandLineRequest request;
+  bool windowed;
+  hosts::picture::PictureScale scale;
+};
+
+TEST(CommandLine, WindowAndScaleChooseHowTheWindowStarts) {
+  using hosts::picture::PictureScale;
+  const std::vector<WindowCase> cases = {
+      {{}, CommandLineRequest::kRun, false, PictureScale::kFit},
+      {{"--window"}, CommandLineRequest::kRun, true, PictureScale::kFit},
+      {{"--scale", "integer"}, CommandLineRequest::kRun, false, PictureScale::kInteger},
+      {{"--scale=integer", "--window"}, CommandLineRequest::kRun, true, PictureScale::kInteger},
+      {{"--scale=integer", "--scale", "fit"}, CommandLineRequest::kRun, false, PictureScale::kFit},
+      {{"--speed", "7", "--scale", "integer"},
+       CommandLineRequest::kRun,
+       false,
+       PictureScale::kInteger},
+      {{"--", "--window", "--scale", "nonsense"},
+       CommandLineRequest::kRun,
+       false,
+       PictureScale::kFit},
+      {{"--windowed"}, CommandLineRequest::kMistake, false, PictureScale::kFit},
+      {{"--scaled", "2"}, CommandLineRequest::kMistake, false, PictureScale::kFit},
+      {{"--scale"}, CommandLineRequest::kMistake, false, PictureScale::kFit},
+      {{"--scale", "2"}, CommandLineRequest::kMistake, false, PictureScale::kFit},
+      {{"--scale=Integer"}, CommandLineRequest::kMistake, false, PictureScale::kFit},
+      {{"--scale="}, CommandLineRequest::kMistake, false, PictureScale::kFit},
+  };
+  for (const WindowCase& c : cases) {
+    std::vector<const char*> argv = {"quibel-tanvor"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::string shown;
+    for (const char* argument : c.arguments) shown += std::string(argument) + " ";
+    const hosts::CommandLine line =
+        hosts::ReadCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(line.request, c.request) << "arguments: " << shown;
+    if (c.request != CommandLineRequest::kRun) continue;
+    EXPECT_EQ(line.windowed, c.windowed) << "arguments: " << shown;
+    EXPECT_EQ(line.scale, c.scale) << "arguments: " << shown;
+  }
+}
+
 // Displays that do not exist: a program that tried to open one would fail or fall back to the
 // demo, whose title would then show in the output instead of the answer.
 const std::vector<std::vector<std::string>> kNoDisplayEnvironments = {

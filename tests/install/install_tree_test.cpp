@@ -208,7 +208,8 @@ TEST_F(InstallTree, ProgramManualPageExplainsKeysAndOptions) {
   for (const std::string& key : install_testing::kKeyNames) {
     EXPECT_NE(page.find(".B " + key + "\n"), std::string::npos) << key;
   }
-  for (const char* option : {".BR \\-h \", \" \\-\\-help\n", ".BR \\-V \", \" \\-\\-version\n"}) {
+  for (const char* option : {".BR \\-h \", \" \\-\\-help\n", ".BR \\-V \", \" \\-\\-version\n",
+                             ".B \\-\\-window\n", ".BR \"\\-\\-scale fit\" \" | \" integer\n"}) {
     EXPECT_NE(page.find(option), std::string::npos) << option;
   }
 }

@@ -14,6 +14,7 @@ struct FitCase {
   Rect picture;
   int scale_x, scale_y;
   bool smoothing;
+  PictureScale scale = PictureScale::kFit;
 };
 
 class FitPictureTest : public ::testing::TestWithParam<FitCase> {};
@@ -21,7 +22,7 @@ class FitPictureTest : public ::testing::TestWithParam<FitCase> {};
 TEST_P(FitPictureTest, CentresTheLargest4By3PictureAndEnlargesByWholeFactors) {
   const FitCase& c = GetParam();
   const Viewport viewport =
-      FitPicture(c.output_width, c.output_height, c.source_width, c.source_height);
+      FitPicture(c.output_width, c.output_height, c.source_width, c.source_height, c.scale);
   EXPECT_EQ(viewport.picture, c.picture);
   EXPECT_EQ(viewport.scale_x, c.scale_x);
   EXPECT_EQ(viewport.scale_y, c.scale_y);
@@ -53,11 +54,23 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{320, 240, 640, 480, {0, 0, 320, 240}, 1, 1, true},
         FitCase{1001, 751, 640, 480, {0, 0, 1001, 750}, 1, 1, true},
         // A minimised window.
-        FitCase{0, 0, 640, 480, {0, 0, 0, 0}, 1, 1, true}),
+        FitCase{0, 0, 640, 480, {0, 0, 0, 0}, 1, 1, true},
+        // The whole multiple of 640 x 480 that fits, centred: bars on all sides where the output
+        // is larger, nothing smoothed on the graphics screen.
+        FitCase{1920, 1080, 640, 480, {320, 60, 1280, 960}, 2, 2, false, PictureScale::kInteger},
+        FitCase{1920, 1080, 720, 400, {320, 60, 1280, 960}, 1, 2, true, PictureScale::kInteger},
+        FitCase{1400, 960, 640, 480, {60, 0, 1280, 960}, 2, 2, false, PictureScale::kInteger},
+        FitCase{1366, 768, 640, 480, {363, 144, 640, 480}, 1, 1, false, PictureScale::kInteger},
+        FitCase{3840, 2160, 640, 480, {640, 120, 2560, 1920}, 4, 4, false, PictureScale::kInteger},
+        FitCase{1279, 959, 640, 480, {319, 239, 640, 480}, 1, 1, false, PictureScale::kInteger},
+        // Smaller than one whole picture: fitted as without the whole multiple.
+        FitCase{320, 240, 640, 480, {0, 0, 320, 240}, 1, 1, true, PictureScale::kInteger},
+        FitCase{0, 0, 640, 480, {0, 0, 0, 0}, 1, 1, true, PictureScale::kInteger}),
     [](const ::testing::TestParamInfo<FitCase>& info) {
       const FitCase& c = info.param;
       return "Output" + std::to_string(c.output_width) + "x" + std::to_string(c.output_height) +
-             "Source" + std::to_string(c.source_width) + "x" + std::to_string(c.source_height);
+             "Source" + std::to_string(c.source_width) + "x" + std::to_string(c.source_height) +
+             (c.scale == PictureScale::kInteger ? "Whole" : "");
     });
 
 TEST(FitPicture, StaysInsideTheOutputCentredAnd4By3ForEverySize) {

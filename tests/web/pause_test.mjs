@@ -1,5 +1,5 @@
-// Pause halts the page's drawing until a key; while the program waits, the page uses next to no
-// processor time, where drawing uses it all.
+// Pause halts the page's drawing until a key, and the tab's title says so meanwhile; while the
+// program waits, the page uses next to no processor time, where drawing uses it all.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { pageLoad, shown, untilFigures, untilWaiting, waitFor, withPage } from './support.mjs';
@@ -10,8 +10,11 @@ for (const halt of ['Pause', 'Control+NumLock']) {
       await untilWaiting(page, 'key or tick');
       await page.keyboard.press('Space');
       await untilFigures(page, 1000);
+      const drawing = 'Quibel Tanvor \u2014 full speed';
+      assert.equal(await page.title(), drawing);
       await page.keyboard.press(halt);
       await untilWaiting(page, 'key');
+      await waitFor(page, (title) => document.title === title, `${drawing} \u2014 paused`);
       const halted = await shown(page);
       const given = await page.evaluate(() => window.Module.keyEvents);
       const keys = ['ShiftLeft', 'ControlLeft', 'Insert', 'CapsLock'];
@@ -20,8 +23,10 @@ for (const halt of ['Pause', 'Control+NumLock']) {
       await waitFor(page, (least) => window.Module.keyEvents >= least, given + 2 * keys.length);
       assert.equal((await shown(page)).waiting, 'key');
       assert.equal((await shown(page)).figures, halted.figures, 'drew while halted');
+      assert.equal(await page.title(), `${drawing} \u2014 paused`);
       await page.keyboard.press('KeyA');
       await untilFigures(page, halted.figures + 1000);
+      assert.equal(await page.title(), drawing);
     });
   });
 }

@@ -140,13 +140,15 @@ test('Ctrl+F12 doubles the speed and Ctrl+F11 halves it, the title following, ev
     const given = await page.evaluate(() => window.Module.keyEvents);
     await page.keyboard.press('Control+F11');
     await page.keyboard.press('Control+F11');
-    await waitFor(page, () => document.title === 'Quibel Tanvor \u2014 125 figures/s');
+    await waitFor(page,
+                  () => document.title === 'Quibel Tanvor \u2014 125 figures/s \u2014 paused');
     // Ctrl and F11 down and up, twice over, and all given to the program.
     await waitFor(page, (least) => window.Module.keyEvents >= least, given + 8);
     assert.equal((await shown(page)).waiting, 'key');
     assert.equal((await shown(page)).figures, halted.figures, 'drew while halted');
     await page.keyboard.press('KeyA');
     await waitFor(page, (least) => window.Module.shown.figures > least, halted.figures);
+    await waitFor(page, () => document.title === 'Quibel Tanvor \u2014 125 figures/s');
 
     await page.keyboard.press('Escape');
     await waitFor(page, () => window.Module.ended !== undefined);

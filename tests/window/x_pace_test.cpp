@@ -30,17 +30,24 @@ namespace {
 
 using namespace testing_support;
 
+// The title says so while the drawing is halted.
 TEST_F(XWindowTest, PauseHaltsTheDrawingUntilAKey) {
   StartDrawing();
+  const std::string drawing = "Quibel Tanvor \u2014 full speed";
+  EXPECT_EQ(WindowTitle(), drawing);
   Key("Pause");
   const std::optional<Screenshot> still = AwaitStill();
   ASSERT_TRUE(still) << "still drawing";
   const Screenshot& halted = *still;
+  EXPECT_TRUE(Eventually([&] { return WindowTitle() == drawing + " \u2014 paused"; }))
+      << WindowTitle();
   Key("Shift_L");  // a modifier alone leaves the pause on
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_TRUE(Shoot() == halted) << "Shift ended the pause";
+  EXPECT_EQ(WindowTitle(), drawing + " \u2014 paused");
   Key("b");
   EXPECT_TRUE(Eventually([&] { return !(Shoot() == halted); })) << "did not go on";
+  EXPECT_TRUE(Eventually([&] { return WindowTitle() == drawing; })) << WindowTitle();
   Key("Escape");
   EXPECT_EQ(ProgramExit(), 0);
 }
