@@ -66,6 +66,15 @@ TEST(CommandLine, AnswersHelpAndVersionRefusesUnknownOptionsAndIgnoresOtherWords
   EXPECT_EQ(hosts::ReadCommandLine(0, nullptr).request, CommandLineRequest::kRun);
 }
 
+// Reads `arguments` as the program's command line; `shown` gets them as one line for messages.
+hosts::CommandLine Read(const std::vector<const char*>& arguments, std::string& shown) {
+  std::vector<const char*> argv = {"quibel-tanvor"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  shown.clear();
+  for (const char* argument : arguments) shown += std::string(argument) + " ";
+  return hosts::ReadCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
 struct SpeedCase {
   std::vector<const char*> arguments;
   CommandLineRequest request;
@@ -107,12 +116,8 @@ TEST(CommandLine, SpeedIsAWholeNumberOfFiguresASecondOrMax) {
       {{"--speed", "MAX"}, CommandLineRequest::kMistake, console::kFullSpeed},
   };
   for (const SpeedCase& c : cases) {
-    std::vector<const char*> argv = {"quibel-tanvor"};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     std::string shown;
-    for (const char* argument : c.arguments) shown += std::string(argument) + " ";
-    const hosts::CommandLine line =
-        hosts::ReadCommandLine(static_cast<int>(argv.size()), argv.data());
+    const hosts::CommandLine line = Read(c.arguments, shown);
     EXPECT_EQ(line.request, c.request) << "arguments: " << shown;
     EXPECT_EQ(line.speed, c.speed) << "arguments: " << shown;
     EXPECT_EQ(line.mistake.empty(), c.request != CommandLineRequest::kMistake) << shown;
@@ -151,12 +156,8 @@ TEST(CommandLine, WindowAndScaleChooseHowTheWindowStarts) {
       {{"--scale="}, CommandLineRequest::kMistake, false, PictureScale::kFit},
   };
   for (const WindowCase& c : cases) {
-    std::vector<const char*> argv = {"quibel-tanvor"};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     std::string shown;
-    for (const char* argument : c.arguments) shown += std::string(argument) + " ";
-    const hosts::CommandLine line =
-        hosts::ReadCommandLine(static_cast<int>(argv.size()), argv.data());
+    const hosts::CommandLine line = Read(c.arguments, shown);
     EXPECT_EQ(line.request, c.request) << "arguments: " << shown;
     if (c.request != CommandLineRequest::kRun) continue;
     EXPECT_EQ(line.windowed, c.windowed) << "arguments: " << shown;

@@ -16,6 +16,7 @@
 
 #include "hosts/picture/frame.h"
 #include "tests/install/install_support.h"
+#include "tests/support/png_pixels.h"
 
 namespace {
 
@@ -268,19 +269,6 @@ TEST_F(InstallTree, MetainfoPassesAppstreamAndNamesTheDesktopEntry) {
   EXPECT_TRUE(fs::is_regular_file(prefix() / install_testing::kDesktopEntry));
 }
 
-// An icon's pixels, 0xAARRGGBB, alpha not premultiplied.
-std::vector<std::uint32_t> ReadIcon(const fs::path& path, int& width, int& height) {
-  png_image icon{};
-  icon.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&icon, path.c_str())) return {};
-  icon.format = PNG_FORMAT_BGRA;
-  std::vector<std::uint32_t> pixels(PNG_IMAGE_SIZE(icon) / 4);
-  if (!png_image_finish_read(&icon, nullptr, pixels.data(), 0, nullptr)) return {};
-  width = static_cast<int>(icon.width);
-  height = static_cast<int>(icon.height);
-  return pixels;
-}
-
 int Channel(std::uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFF); }
 
 TEST_F(InstallTree, IconsAreOneDrawingWithTransparencyAtEverySizeAndAsSvg) {
@@ -289,7 +277,7 @@ TEST_F(InstallTree, IconsAreOneDrawingWithTransparencyAtEverySizeAndAsSvg) {
   TemporaryFolder drawn;
   for (const int size : IconSizes()) {
     int width = 0, height = 0;
-    const auto pixels = ReadIcon(prefix() / IconPath(size), width, height);
+    const auto pixels = testing_support::ReadPngPixels(prefix() / IconPath(size), width, height);
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(size) * size) << size;
     EXPECT_EQ(width, size);
     EXPECT_EQ(height, size);
@@ -309,7 +297,7 @@ TEST_F(InstallTree, IconsAreOneDrawingWithTransparencyAtEverySizeAndAsSvg) {
     ASSERT_NE(converted.exit_status, 127) << "rsvg-convert is missing: sh scripts/setup.sh test";
     ASSERT_EQ(converted.exit_status, 0) << converted.err;
     int svg_width = 0, svg_height = 0;
-    const auto svg_pixels = ReadIcon(from_svg, svg_width, svg_height);
+    const auto svg_pixels = testing_support::ReadPngPixels(from_svg, svg_width, svg_height);
     ASSERT_EQ(svg_pixels.size(), pixels.size()) << size;
     double total = 0;
     int largest = 0;
@@ -335,7 +323,7 @@ TEST_F(InstallTree, IconsAreOneDrawingWithTransparencyAtEverySizeAndAsSvg) {
 TEST_F(InstallTree, SmallIconsShowAFewBoldFiguresInThePalettesColours) {
   for (const int size : {16, 48}) {
     int width = 0, height = 0;
-    const auto pixels = ReadIcon(prefix() / IconPath(size), width, height);
+    const auto pixels = testing_support::ReadPngPixels(prefix() / IconPath(size), width, height);
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(size) * size) << size;
     std::map<std::uint32_t, int> bright;  // opaque pixels of exactly a bright palette colour
     for (const std::uint32_t pixel : pixels) {

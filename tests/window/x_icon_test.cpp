@@ -1,8 +1,8 @@
 // The running window's icon, as a window manager reads it from the window: the desktop theme's.
 #include <gtest/gtest.h>
-#include <png.h>
 // clang-format off
 #include "hosts/picture/icon.h"
+#include "tests/support/png_pixels.h"
 #include "tests/support/x_window_fixture.h"
 #include <X11/Xatom.h>
 // clang-format on
@@ -19,20 +19,9 @@ using namespace testing_support;
 const std::string kThemeIcon =
     std::string(QUIBEL_ICONS) + "/" + std::to_string(hosts::picture::kWindowIconSize) + "x" +
     std::to_string(hosts::picture::kWindowIconSize) + "/quibel-tanvor.png";
-std::vector<std::uint32_t> ThemeIcon(unsigned& size) {
-  png_image icon{};
-  icon.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&icon, kThemeIcon.c_str())) return {};
-  icon.format = PNG_FORMAT_BGRA;
-  std::vector<std::uint32_t> pixels(PNG_IMAGE_SIZE(icon) / 4);
-  if (!png_image_finish_read(&icon, nullptr, pixels.data(), 0, nullptr)) return {};
-  size = icon.width;
-  return pixels;
-}
-
 TEST_F(XWindowTest, TheWindowShowsTheThemesIcon) {
-  unsigned size = 0;
-  const std::vector<std::uint32_t> theme = ThemeIcon(size);
+  int size = 0, height = 0;
+  const std::vector<std::uint32_t> theme = ReadPngPixels(kThemeIcon, size, height);
   ASSERT_FALSE(theme.empty()) << kThemeIcon;
   StartProgram();
   // _NET_WM_ICON: width, height, then the pixels as 0xAARRGGBB, each in a long.
@@ -50,8 +39,8 @@ TEST_F(XWindowTest, TheWindowShowsTheThemesIcon) {
   XFree(data);
   ASSERT_EQ(format, 32);
   ASSERT_GE(words.size(), 2u);
-  EXPECT_EQ(words[0], size);
-  EXPECT_EQ(words[1], size);
+  EXPECT_EQ(words[0], static_cast<unsigned long>(size));
+  EXPECT_EQ(words[1], static_cast<unsigned long>(height));
   ASSERT_EQ(words.size(), 2 + theme.size());
   int differing = 0;
   for (std::size_t i = 0; i < theme.size(); ++i)
