@@ -4,6 +4,9 @@
 # the render tool, the
 # title as the window shows it on a 640 x 480 screen of its own (Xvfb, captured with ImageMagick's
 # import), and the page as the tests' browser shows it, on a desktop and on a phone.
+# Each picture comes out the same on every run, but for the page's two: the page is halted by
+# Pause wherever the key lands, a few hundred figures into a batch, which the browser's timing
+# decides. The script says so when it is done.
 # Usage: sh docs/make_pictures.sh [BUILD_FOLDER]
 # Besides the build's packages it needs Debian's xvfb and imagemagick, which "scripts/setup.sh
 # docs" installs (or, without root and sudo, names and stops), and the tests' browser.
@@ -71,4 +74,7 @@ title_shown() {
   return 1
 }
 await title_shown || { echo "the title did not show" >&2; exit 1; }
-convert -size 640x480 -depth 8 "rgb:$work/now.rgb" docs/title.png
+# Without its dates (-strip), the same title gives the same file on every run.
+convert -size 640x480 -depth 8 "rgb:$work/now.rgb" -strip docs/title.png
+echo "docs/: the pictures are those of every run, but page.png and phone.png, which show the page"
+echo "halted wherever Pause landed, a few hundred figures into a batch, and so differ each time."
