@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,11 @@ void CountFigures(benchmark::State& state) {
 }
 
 void PlainLoopFigures(benchmark::State& state) {
-  PlainLoop loop;
+  const auto loop = std::make_unique<PlainLoop>();
   for (auto _ : state) {
-    loop.generator.set_state(0);  // as seeded at midnight
-    loop.Run(kFiguresPerRun);
-    benchmark::DoNotOptimize(loop.canvas.pixels().data());
+    loop->generator.set_state(0);  // as seeded at midnight
+    loop->Run(kFiguresPerRun);
+    benchmark::DoNotOptimize(loop->canvas.pixels().data());
   }
   CountFigures(state);
 }

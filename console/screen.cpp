@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "console/drawing_internal.h"
 #include "console/endings_internal.h"
@@ -83,7 +84,11 @@ void Print(std::string_view text) {
   }
 }
 
-void ResetScreen() { current_screen = Screen{}; }
+void ResetScreen() {
+  // Made again where it lies: a fresh one assigned would be built on the stack first.
+  std::destroy_at(&current_screen);
+  std::construct_at(&current_screen);
+}
 
 void ReturnToTextScreen() {
   if (current_screen.mode == ScreenMode::kGraphics) {

@@ -73,11 +73,12 @@ struct Canvas {
     }
   }
 
-  console::Screen Screen() const {
-    console::Screen screen;
-    screen.mode = console::ScreenMode::kGraphics;
+  // On the heap, being large.
+  std::unique_ptr<console::Screen> Screen() const {
+    auto screen = std::make_unique<console::Screen>();
+    screen->mode = console::ScreenMode::kGraphics;
     for (int y = 0; y < kHeight; ++y) {
-      std::memcpy(screen.pixels.data() + y * kWidth, origin + y * kStride, kWidth);
+      std::memcpy(screen->pixels.data() + y * kWidth, origin + y * kStride, kWidth);
     }
     return screen;
   }
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
   auto canvas = std::make_unique<Canvas>();
   Run(*clock, figures, *canvas);
   if (!out.empty()) {
-    const std::string failed = render::WriteScreenPng(out, canvas->Screen());
+    const std::string failed = render::WriteScreenPng(out, *canvas->Screen());
     if (!failed.empty()) {
       std::fprintf(stderr, "quibel-tanvor-tuned-loop: %s\n", failed.c_str());
       return 1;

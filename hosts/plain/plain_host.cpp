@@ -1,13 +1,17 @@
 #include "hosts/plain/plain_host.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 namespace hosts {
 
 std::unique_ptr<console::Host> PlainHost::TryOpen(const StandardStreams& streams,
-                                                  const std::string&, std::string&) {
+                                                  const std::string& earlier_failures,
+                                                  std::string&) {
+  // Standard error is no screen's: why the others did not open is said there at once.
+  if (!earlier_failures.empty()) WriteAll(STDERR_FILENO, earlier_failures + "\n");
   return std::make_unique<PlainHost>(streams);
 }
 

@@ -12,7 +12,7 @@ namespace hosts {
 class PlainHost : public ProcessHost {
  public:
   using ProcessHost::ProcessHost;
-  // Always opens: the last host to try.
+  // Always opens: the last host to try. `earlier_failures` are told on standard error.
   static std::unique_ptr<console::Host> TryOpen(const StandardStreams& streams,
                                                 const std::string& earlier_failures,
                                                 std::string& why_not);

@@ -160,11 +160,9 @@ TerminalSize SizeOf(int fd) {
 
 std::unique_ptr<console::Host> TerminalHost::TryOpen(const StandardStreams& streams,
                                                      const std::string& earlier_failures,
-                                                     std::string& why_not) {
-  if (isatty(streams.output_fd()) != 1 && isatty(streams.input_fd()) != 1) {
-    why_not = "neither standard output nor standard input is a terminal";
-    return nullptr;
-  }
+                                                     std::string&) {
+  // Without a terminal there is nothing to tell: the streams are the console.
+  if (isatty(streams.output_fd()) != 1 && isatty(streams.input_fd()) != 1) return nullptr;
   return std::make_unique<TerminalHost>(streams, earlier_failures);
 }
 
@@ -187,10 +185,15 @@ TerminalHost::TerminalHost(const StandardStreams& streams, std::string earlier_f
   restoration.key_fd = key_fd_;
   restoration.output_fd = output_fd_;
   restoration.has_modes = key_fd_ >= 0 && tcgetattr(key_fd_, &restoration.found) == 0;
+  // Why there is no window is said at once, and again once the terminal is given back where the
+  // screen drawn in it has covered it.
   if (!earlier_failures.empty()) earlier_failures += '\n';
-  restoration.failure_length = std::min(earlier_failures.size(), restoration.failure.size());
+  WriteAll(STDERR_FILENO, earlier_failures);
+  const bool covered = draws_ && isatty(STDERR_FILENO) == 1;
+  restoration.failure_length =
+      covered ? std::min(earlier_failures.size(), restoration.failure.size()) : 0;
   std::memcpy(restoration.failure.data(), earlier_failures.data(), restoration.failure_length);
-  const std::string leave = Leaving(console::Screen{});
+  const std::string leave = Leaving(*blank_);
   std::memcpy(restoration.leave[0].data(), leave.data(), leave.size());
   restoration.leave_length[0] = leave.size();
   restoration.leave_current = 0;
@@ -301,8 +304,7 @@ void TerminalHost::GiveBack() {
   given_back_ = true;
   // From here on a signal finds nothing left to give back.
   restoration.taken = 0;
-  const console::Screen blank;
-  WriteAll(output_fd_, Leaving(screen_ != nullptr ? *screen_ : blank));
+  WriteAll(output_fd_, Leaving(screen_ != nullptr ? *screen_ : *blank_));
   if (restoration.has_modes) tcsetattr(key_fd_, TCSADRAIN, &restoration.found);
   WriteAll(STDERR_FILENO, restoration.failure.data(), restoration.failure_length);
   RemoveHandlers();

@@ -21,7 +21,7 @@ class TerminalHost : public ProcessHost {
  public:
   // Opens when standard output is a terminal; or, for its keys alone, when only standard input
   // is (the text then goes to standard output as it is). `earlier_failures` are told on standard
-  // error once the terminal has been given back.
+  // error at once, and again once the terminal has been given back when the screen covered them.
   static std::unique_ptr<console::Host> TryOpen(const StandardStreams& streams,
                                                 const std::string& earlier_failures,
                                                 std::string& why_not);
@@ -29,7 +29,8 @@ class TerminalHost : public ProcessHost {
   // Takes over the terminal on standard output. Keys come from standard input when it is that
   // terminal's console; when standard input is redirected they come from the controlling
   // terminal, and then the terminal's own signal keys stay on. `earlier_failures`, when not
-  // empty, is written to standard error as lines once the terminal has been given back.
+  // empty, is written to standard error as lines before the terminal is taken, and again once it
+  // has been given back if standard error is the terminal drawn on.
   explicit TerminalHost(const StandardStreams& streams, std::string earlier_failures = "");
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
@@ -56,6 +57,8 @@ class TerminalHost : public ProcessHost {
   bool quit_asked_ = false;  // by SIGTERM, SIGINT or SIGHUP
   bool quit_reported_ = false;
   const console::Screen* screen_ = nullptr;
+  // The screen before the console has shown one; on the heap, being large.
+  const std::unique_ptr<const console::Screen> blank_ = std::make_unique<const console::Screen>();
   bool plain_;  // the terminal understands no escape sequences: plain lines
   VtScreen vt_;
   LineScreen lines_;

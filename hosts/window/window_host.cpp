@@ -14,6 +14,8 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "console/keyboard.h"
@@ -84,6 +86,21 @@ bool SameScreen(const console::Screen& a, const console::Screen& b) {
          same_cells(a.text, b.text) && same_cells(a.graphics_text, b.graphics_text);
 }
 
+// Starts `thread` on `body`. A process may be refused another thread (a user's process limit
+// reached, no room left for its stack): then false, and why in `why_not`.
+template <typename Body>
+bool StartThread(std::thread& thread, Body body, const char* name, std::string* why_not) {
+  try {
+    thread = std::thread(std::move(body));
+    return true;
+  } catch (const std::system_error& error) {
+    if (why_not != nullptr) {
+      *why_not = std::string("cannot start ") + name + ": " + error.code().message();
+    }
+    return false;
+  }
+}
+
 }  // namespace
 
 // ---- The console's side -------------------------------------------------------------------
@@ -99,7 +116,12 @@ std::unique_ptr<WindowHost> WindowHost::Open(const StandardStreams& streams, std
   const std::string character_type = std::setlocale(LC_CTYPE, nullptr);
   std::setlocale(LC_CTYPE, "C.UTF-8");
   the_window = host.get();
-  host->display_ = std::thread([raw = host.get()] { raw->RunDisplay(); });
+  if (!StartThread(
+          host->display_, [raw = host.get()] { raw->RunDisplay(); }, "the display's thread",
+          why_not)) {
+    std::setlocale(LC_CTYPE, character_type.c_str());
+    return nullptr;
+  }
   std::unique_lock lock(host->mutex_);
   host->opened_.wait(lock, [&] { return host->opening_ != Opening::kPending; });
   // A display lost while the window was being made leaves a host whose first input is the quit:
@@ -115,7 +137,14 @@ std::unique_ptr<WindowHost> WindowHost::Open(const StandardStreams& streams, std
   lock.unlock();
   host->next_refresh_ = host->news_since_ = Clock::now();
   host->stop_watching_ = eventfd(0, EFD_CLOEXEC);
-  host->signal_watch_ = std::thread([raw = host.get()] { raw->WatchQuitSignals(); });
+  // Without it the window would not hear the quit signals: the window closes again.
+  if (!StartThread(
+          host->signal_watch_, [raw = host.get()] { raw->WatchQuitSignals(); },
+          "the quit signals' thread", why_not)) {
+    host.reset();
+    std::setlocale(LC_CTYPE, character_type.c_str());
+    return nullptr;
+  }
   return host;
 }
 

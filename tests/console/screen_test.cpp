@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -172,7 +173,7 @@ class DrawingComparison {
   void Check(const std::string& figure, DrawBoth draw_both) {
     draw_both(kColour);
     const bool same =
-        std::equal(plain_.pixels().begin(), plain_.pixels().end(), screen_.pixels.begin());
+        std::equal(plain_->pixels().begin(), plain_->pixels().end(), screen_.pixels.begin());
     EXPECT_TRUE(same) << figure << ": " << FirstDifference();
     // The text grids lie just before and just after the pixels.
     EXPECT_TRUE(std::memcmp(&screen_.text, &text_, sizeof text_) == 0 &&
@@ -181,24 +182,26 @@ class DrawingComparison {
     draw_both(0);
   }
 
-  testing_support::ReferenceCanvas& plain() { return plain_; }
+  testing_support::ReferenceCanvas& plain() { return *plain_; }
 
  private:
   static constexpr std::uint8_t kColour = 13;
 
   std::string FirstDifference() const {
     for (int i = 0; i < kGraphicsWidth * kGraphicsHeight; ++i) {
-      if (plain_.pixels()[i] != screen_.pixels[i]) {
+      if (plain_->pixels()[i] != screen_.pixels[i]) {
         return "first at " + std::to_string(i % kGraphicsWidth) + "," +
                std::to_string(i / kGraphicsWidth) + ": " + std::to_string(screen_.pixels[i]) +
-               " instead of " + std::to_string(plain_.pixels()[i]);
+               " instead of " + std::to_string(plain_->pixels()[i]);
       }
     }
     return "none";
   }
 
   const Screen& screen_;
-  testing_support::ReferenceCanvas plain_;
+  // On the heap, being large.
+  std::unique_ptr<testing_support::ReferenceCanvas> plain_ =
+      std::make_unique<testing_support::ReferenceCanvas>();
   const decltype(Screen::text) text_;
   const decltype(Screen::graphics_text) graphics_text_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -187,11 +188,11 @@ TEST_F(DemoTest, EachBatchHolds1751FiguresAndStartsOnABlackScreen) {
 TEST_F(DemoTest, TheTitleStandsAtItsPlacesOnACleanScreenWithoutCursor) {
   // Keep the screen as it stood when the title pause began.
   struct TitleHost : hosts::MemoryHost {
-    std::optional<Screen> at_pause;
+    std::unique_ptr<Screen> at_pause;
     std::optional<Deadline> deadline;
     bool WaitForInput(InputEvent& event, Deadline wait) override {
       if (!at_pause && wait.kind != Deadline::Kind::kNow) {
-        at_pause = CurrentScreen();
+        at_pause = std::make_unique<Screen>(CurrentScreen());
         deadline = wait;
       }
       return MemoryHost::WaitForInput(event, wait);
@@ -234,7 +235,7 @@ TEST_F(DemoTest, PacedRunsDrawWhatTheFullSpeedRunDrawsInTheTimeTheSpeedGives) {
   constexpr int kFigures = 2 * 1751 + 20;
   FigureLog full(kFigures);
   Run(kNoonAndAHalf, full);
-  const Screen full_screen = screen();
+  const auto full_screen = std::make_unique<Screen>(screen());
   const std::uint64_t drawing_began = TimerTickStart(36);  // after the title pause
   EXPECT_EQ(host().now(), drawing_began);
   for (const std::uint32_t speed : {1u, 1751u, 10000u, 100000000u}) {
@@ -243,7 +244,7 @@ TEST_F(DemoTest, PacedRunsDrawWhatTheFullSpeedRunDrawsInTheTimeTheSpeedGives) {
     FigureLog paced(kFigures);
     Run(kNoonAndAHalf, paced);
     EXPECT_EQ(paced.lines, full.lines) << speed;
-    EXPECT_TRUE(screen().pixels == full_screen.pixels) << speed;
+    EXPECT_TRUE(screen().pixels == full_screen->pixels) << speed;
     // The last figure began (kFigures - 1) / speed seconds after the first: exactly while each
     // figure has its own look at the clock, a little sooner when a few share one.
     const std::uint64_t due = drawing_began + (kFigures - 1) * kNanosecondsPerSecond / speed;
@@ -260,7 +261,7 @@ TEST_F(DemoTest, PacedDrawingOnADisplayWakesOnceARefreshAndKeepsEachFigureWithin
   constexpr int kFigures = 2 * 1751 + 20;
   FigureLog full(kFigures);
   Run(kNoonAndAHalf, full);
-  const Screen full_screen = screen();
+  const auto full_screen = std::make_unique<Screen>(screen());
   const std::uint64_t drawing_began = TimerTickStart(36);  // after the title pause
   for (const std::uint32_t speed : {20u, 1751u, 10000u}) {
     StartOn(std::make_unique<hosts::MemoryHost>(HostAbilities{true, true, kRefresh}));
@@ -270,7 +271,7 @@ TEST_F(DemoTest, PacedDrawingOnADisplayWakesOnceARefreshAndKeepsEachFigureWithin
     const int waits_before = host().waits();
     Run(kNoonAndAHalf, paced);
     EXPECT_EQ(paced.lines, full.lines) << speed;
-    EXPECT_TRUE(screen().pixels == full_screen.pixels) << speed;
+    EXPECT_TRUE(screen().pixels == full_screen->pixels) << speed;
     const std::uint64_t seconds = (kFigures - 1) / speed + 1;
     // The title's pause waits once; the drawing at most once a refresh, or once a figure.
     const int most = 1 + static_cast<int>(std::min<std::uint64_t>(

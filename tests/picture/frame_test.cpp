@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -67,19 +68,19 @@ TEST_F(FrameTest, GraphicsIndexesShowThePaletteExactly) {
 }
 
 // The demo's own title, as the window receives it when the pause begins.
-console::Screen TitleScreen() {
+std::unique_ptr<console::Screen> TitleScreen() {
   struct TitleShown {};
   struct TitleHost : hosts::MemoryHost {
-    console::Screen at_pause;
+    std::unique_ptr<console::Screen> at_pause;
     bool WaitForInput(console::InputEvent& event, console::Deadline wait) override {
       if (wait.kind == console::Deadline::Kind::kNow) return MemoryHost::WaitForInput(event, wait);
-      at_pause = console::CurrentScreen();
+      at_pause = std::make_unique<console::Screen>(console::CurrentScreen());
       throw TitleShown{};
     }
   } host;
   console::StartConsole(host);
   EXPECT_THROW(demo::RunDemo(), TitleShown);
-  return host.at_pause;
+  return std::move(host.at_pause);
 }
 
 TEST_F(FrameTest, CanvasPaletteGivesTheSameColoursInRedGreenBlueAlphaBytes) {
@@ -113,7 +114,7 @@ TEST_F(FrameTest, CanvasPaletteGivesTheSameColoursInRedGreenBlueAlphaBytes) {
 }
 
 TEST_F(FrameTest, TitleStandsInNineDotCellsOfTheSevenHundredTwentyByFourHundredPicture) {
-  ComposeTextScreen(TitleScreen(), pixels_.data(), kPitch);
+  ComposeTextScreen(*TitleScreen(), pixels_.data(), kPitch);
   struct Line {
     std::string_view text;
     int left, top;  // of its first cell, in pixels

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -244,12 +245,12 @@ TEST(PictureScaler, SamplesNearestWhereNoWholeEnlargementFits) {
 
 TEST(PictureScaler, TheTextScreenStaysCrispAcrossWhereItsColumnsFitExactly) {
   // On a full-HD screen the 720 columns are doubled exactly; only rows are smoothed.
-  console::Screen screen;
-  for (std::size_t i = 0; i < screen.text.size(); ++i) {
-    screen.text[i] = {static_cast<std::uint8_t>('A' + i % 26), 0x07};
+  const auto screen = std::make_unique<console::Screen>();
+  for (std::size_t i = 0; i < screen->text.size(); ++i) {
+    screen->text[i] = {static_cast<std::uint8_t>('A' + i % 26), 0x07};
   }
   std::vector<std::uint32_t> text(static_cast<std::size_t>(kTextWidth) * kTextHeight);
-  ComposeTextScreen(screen, text.data(), kTextWidth);
+  ComposeTextScreen(*screen, text.data(), kTextWidth);
   const Viewport viewport = FitPicture(1920, 1080, kTextWidth, kTextHeight);
   const Output out = ScaleInto(text, kTextWidth, kTextHeight, viewport);
   const std::uint32_t grey = kPaletteArgb[7];
@@ -271,15 +272,15 @@ TEST(PictureScaler, TheTextScreenStaysCrispAcrossWhereItsColumnsFitExactly) {
 // From the drawing's colour indexes straight, the picture is the one its composed pixels give,
 // pixel for pixel, at every kind of output: exact, smoothed and nearest.
 TEST(PictureScaler, ScalesColourIndexesAsTheirComposedPixels) {
-  console::Screen screen;
-  screen.mode = console::ScreenMode::kGraphics;
-  screen.graphics_text.fill(console::kNoText);
+  const auto screen = std::make_unique<console::Screen>();
+  screen->mode = console::ScreenMode::kGraphics;
+  screen->graphics_text.fill(console::kNoText);
   std::mt19937 random(7);
   // The bits above the low four too, which the palette never sees.
-  for (std::uint8_t& index : screen.pixels) index = static_cast<std::uint8_t>(random());
+  for (std::uint8_t& index : screen->pixels) index = static_cast<std::uint8_t>(random());
   std::vector<std::uint32_t> composed(std::size_t{console::kGraphicsWidth} *
                                       console::kGraphicsHeight);
-  ComposeGraphicsScreen(screen, composed.data(), console::kGraphicsWidth);
+  ComposeGraphicsScreen(*screen, composed.data(), console::kGraphicsWidth);
   for (const Size output : {Size{640, 480}, Size{1280, 960}, Size{1920, 1080}, Size{1366, 768},
                             Size{3840, 2160}, Size{1000, 1200}}) {
     const Viewport viewport =
@@ -288,7 +289,7 @@ TEST(PictureScaler, ScalesColourIndexesAsTheirComposedPixels) {
         ScaleInto(composed, console::kGraphicsWidth, console::kGraphicsHeight, viewport);
     Output got(viewport.picture.width, viewport.picture.height);
     PictureScaler scaler(console::kGraphicsWidth, console::kGraphicsHeight, viewport);
-    scaler.ScaleIndexed(screen.pixels.data(), console::kGraphicsWidth, kPaletteArgb, got.origin(),
+    scaler.ScaleIndexed(screen->pixels.data(), console::kGraphicsWidth, kPaletteArgb, got.origin(),
                         got.pitch());
     EXPECT_TRUE(got.BorderUntouched()) << output.width << " x " << output.height;
     EXPECT_TRUE(got.pixels == expected.pixels) << output.width << " x " << output.height;

@@ -8,8 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "demo/demo.h"
 #include "tests/support/child_process.h"
@@ -186,6 +189,85 @@ TEST_F(ProgramStreamsTest, QuitSignalsDuringThePauseEndTheRunAsItsEndDoes) {
     }
     // Ended in the pause: no error ending after it.
     EXPECT_EQ(out, kTitleOutput);
+  }
+}
+
+// The program as a user's shell starts it under a resource limit. Where the limit leaves no way
+// to show a window, the window says why and the plain streams run; either way, status 0.
+struct LimitCase {
+  const char* name;
+  std::vector<std::string> limit;  // the command that sets the limit and runs what follows
+  std::vector<std::string> environment;
+  std::string error;  // what standard error says
+};
+
+// A user's limits, and not root's, which the process limit passes over: as root, the program
+// runs as nobody, from a folder that nobody may read.
+class LimitedProgram {
+ public:
+  LimitedProgram() {
+    if (geteuid() != 0) return;
+    char pattern[] = "/tmp/qt-limited-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    folder_ = pattern;
+    std::filesystem::permissions(
+        folder_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                     std::filesystem::perms::others_exec);
+    program_ = folder_ / "quibel-tanvor";
+    std::filesystem::copy_file(QUIBEL_PROGRAM, program_);
+  }
+  ~LimitedProgram() {
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+
+  std::vector<std::string> Command(const LimitCase& test) const {
+    std::vector<std::string> command;
+    if (!folder_.empty()) {
+      command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    command.insert(command.end(), test.limit.begin(), test.limit.end());
+    command.push_back("/usr/bin/env");
+    command.insert(command.end(), test.environment.begin(), test.environment.end());
+    command.push_back(folder_.empty() ? std::string(QUIBEL_PROGRAM) : program_.string());
+    return command;
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path program_;
+};
+
+TEST_F(ProgramStreamsTest, UnderAUsersLimitsTheRunFallsBackToTheStreamsAndEndsWithStatusZero) {
+  // A display that cannot be had: what stands in the way comes first. The leak check at the end
+  // of a sanitized run needs a thread of its own.
+  const std::vector<std::string> display = {"DISPLAY=:qt-nowhere", "ASAN_OPTIONS=detect_leaks=0"};
+  const LimitCase cases[] = {
+      {"a 256 KiB stack", {"/usr/bin/prlimit", "--stack=262144"}, {}, ""},
+      {"a 256 KiB stack and a display",
+       {"/usr/bin/prlimit", "--stack=262144"},
+       display,
+       "quibel-tanvor: no window: "},
+      {"no thread to be had",
+       {"/usr/bin/prlimit", "--nproc=1"},
+       display,
+       "quibel-tanvor: no window: cannot start the display's thread: "},
+  };
+  const LimitedProgram program;
+  for (const LimitCase& test : cases) {
+    const testing_support::ChildResult result = RunChild(program.Command(test));
+    EXPECT_EQ(result.signal, 0) << test.name;
+    EXPECT_EQ(result.exit_status, 0) << test.name;
+    EXPECT_EQ(result.out, kPlainOutput) << test.name;
+    if (test.error.empty()) {
+      EXPECT_EQ(result.err, "") << test.name;
+    } else {
+      // One line, that starts so.
+      EXPECT_TRUE(result.err.starts_with(test.error)) << test.name << ": " << result.err;
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
+          << test.name << ": " << result.err;
+      EXPECT_TRUE(result.err.ends_with("\n")) << test.name;
+    }
   }
 }
 

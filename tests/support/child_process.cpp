@@ -167,7 +167,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
   signal(SIGPIPE, SIG_IGN);
   if (input.empty()) close(in[1]);
   bool input_open = !input.empty(), out_open = true, err_open = true;
-  std::array<char, 65536> buffer{};
+  std::vector<char> buffer(65536);
   while (out_open || err_open) {
     std::vector<pollfd> watched;
     if (input_open) watched.push_back({in[1], POLLOUT, 0});

@@ -382,6 +382,39 @@ TEST(TerminalSessionTest, WhyNoWindowOpenedIsToldOnceTheTerminalIsGivenBack) {
   EXPECT_EQ(absent.Rows()[15], "");
 }
 
+TEST(TerminalSessionTest, WhyNoWindowOpenedIsToldAtOnceBeforeTheTerminalIsTaken) {
+  // Standard error a file: the reason is there while the program still runs, and only once.
+  Session to_file(80, 25, Session::Command("DISPLAY=:93 ", " 2> err.txt"));
+  // Standard error the terminal: above the screen drawn after it (the terminal keeps what a
+  // clear pushes off), and again below the prompt.
+  Session on_terminal(80, 25, Session::Command("DISPLAY=:93 "));
+  for (Session* session : {&to_file, &on_terminal}) {
+    ASSERT_TRUE(session->WaitForText(kPrompt)) << session->Screen();
+  }
+  const std::string reason = "quibel-tanvor: no window: ";
+  EXPECT_TRUE(ReadFile(to_file.dir() / "err.txt").starts_with(reason));
+  LetThePromptSettle();
+  for (Session* session : {&to_file, &on_terminal}) {
+    session->SendKeys("x");
+    ASSERT_TRUE(session->WaitForEnd());
+    EXPECT_EQ(session->Status(), "0\n");
+  }
+  const std::string said = ReadFile(to_file.dir() / "err.txt");
+  EXPECT_TRUE(said.starts_with(reason)) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+  const std::string whole = on_terminal.Tmux({"capture-pane", "-p", "-S", "-"});
+  const std::size_t first = whole.find(reason);
+  const std::size_t title = whole.find("Q U I B E L");
+  ASSERT_NE(first, std::string::npos) << whole;
+  ASSERT_NE(title, std::string::npos) << whole;
+  EXPECT_LT(first, title) << whole;
+  const std::size_t again = whole.find(reason, first + 1);
+  ASSERT_NE(again, std::string::npos) << whole;
+  EXPECT_GT(again, whole.find(kPrompt)) << whole;
+  EXPECT_EQ(whole.find(reason, again + 1), std::string::npos) << whole;
+}
+
 TEST(TerminalSessionTest, WithInputRedirectedTheTerminalsKeysStillEndTheTitlePause) {
   // Two runs side by side, keys from a pipe that stays empty for a while: the one given a key
   // during the title has ended while the other still sits out its two-second pause.

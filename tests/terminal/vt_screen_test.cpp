@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,26 +94,26 @@ class ModelTerminal {
   int cells_written_ = 0;
 };
 
-void Print(Screen& screen, int row, int column, std::string_view text) {
+void Print(Screen& target, int row, int column, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    screen.text[(row - 1) * console::kTextColumns + column - 1 + static_cast<int>(i)] =
+    target.text[(row - 1) * console::kTextColumns + column - 1 + static_cast<int>(i)] =
         TextCell{static_cast<std::uint8_t>(text[i]), console::kTextAttribute};
   }
 }
 
-Screen TitleScreen() {
-  Screen screen;
-  screen.cursor_visible = false;
-  Print(screen, 8, 26, "Q U I B E L     T A N V O R");
-  Print(screen, 25, 1, std::string(80, '#'));
+std::unique_ptr<Screen> TitleScreen() {
+  auto screen = std::make_unique<Screen>();
+  screen->cursor_visible = false;
+  Print(*screen, 8, 26, "Q U I B E L     T A N V O R");
+  Print(*screen, 25, 1, std::string(80, '#'));
   return screen;
 }
 
 TEST(VtScreenTest, TheFirstUpdateClearsAndDrawsEveryCellGreyOnBlackWithoutCursor) {
   VtScreen vt;
   ModelTerminal terminal({25, 80});
-  const Screen screen = TitleScreen();
-  terminal.Receive(vt.Update(screen, {25, 80}));
+  const auto screen = TitleScreen();
+  terminal.Receive(vt.Update(*screen, {25, 80}));
   EXPECT_EQ(terminal.Row(7),
             std::string(25, ' ') + "Q U I B E L     T A N V O R" + std::string(28, ' '));
   EXPECT_EQ(terminal.Row(24), std::string(80, '#'));
@@ -126,21 +127,21 @@ TEST(VtScreenTest, TheFirstUpdateClearsAndDrawsEveryCellGreyOnBlackWithoutCursor
 TEST(VtScreenTest, OnlyTheCellsThatChangedAreWrittenAgain) {
   VtScreen vt;
   ModelTerminal terminal({25, 80});
-  Screen screen = TitleScreen();
-  terminal.Receive(vt.Update(screen, {25, 80}));
-  EXPECT_EQ(vt.Update(screen, {25, 80}), "");
+  const auto screen = TitleScreen();
+  terminal.Receive(vt.Update(*screen, {25, 80}));
+  EXPECT_EQ(vt.Update(*screen, {25, 80}), "");
 
-  Print(screen, 3, 5, "ab");
-  Print(screen, 12, 80, "z");
-  const std::string update = vt.Update(screen, {25, 80});
+  Print(*screen, 3, 5, "ab");
+  Print(*screen, 12, 80, "z");
+  const std::string update = vt.Update(*screen, {25, 80});
   EXPECT_EQ(update, "\x1b[3;5Hab\x1b[12;80Hz");
   terminal.Receive(update);
   EXPECT_EQ(terminal.Row(2).substr(0, 8), "    ab  ");
   EXPECT_EQ(terminal.Row(11).back(), 'z');
 
   // A change of colour is written with the cell.
-  screen.text[0] = TextCell{'c', 0x1E};
-  EXPECT_EQ(vt.Update(screen, {25, 80}), "\x1b[1;1H\x1b[0;93;44mc");
+  screen->text[0] = TextCell{'c', 0x1E};
+  EXPECT_EQ(vt.Update(*screen, {25, 80}), "\x1b[1;1H\x1b[0;93;44mc");
 }
 
 TEST(VtScreenTest, ASmallerTerminalShowsWhatFitsWithoutWrapping) {
@@ -148,10 +149,10 @@ TEST(VtScreenTest, ASmallerTerminalShowsWhatFitsWithoutWrapping) {
   for (const TerminalSize size : sizes) {
     VtScreen vt;
     ModelTerminal terminal(size);
-    Screen screen = TitleScreen();
-    terminal.Receive(vt.Update(screen, size));
-    Print(screen, 8, 1, std::string(80, '%'));
-    terminal.Receive(vt.Update(screen, size));
+    const auto screen = TitleScreen();
+    terminal.Receive(vt.Update(*screen, size));
+    Print(*screen, 8, 1, std::string(80, '%'));
+    terminal.Receive(vt.Update(*screen, size));
     EXPECT_EQ(terminal.wrapped(), 0) << size.rows << "x" << size.columns;
     if (size.rows >= 8) {
       EXPECT_EQ(terminal.Row(7), std::string(static_cast<std::size_t>(size.columns), '%'));
@@ -164,14 +165,14 @@ TEST(VtScreenTest, ASmallerTerminalShowsWhatFitsWithoutWrapping) {
 }
 
 // The title, an error and the prompt, the cursor waiting after it, as the terminal console ends.
-Screen PromptScreen() {
-  Screen screen = TitleScreen();
-  Print(screen, 25, 1, std::string(80, ' '));
-  Print(screen, 13, 1, "Illegal function call in EnterGraphicsScreen");
-  Print(screen, 15, 1, "Hit any key to return to system");
-  screen.cursor_visible = true;
-  screen.cursor_row = 15;
-  screen.cursor_column = 32;
+std::unique_ptr<Screen> PromptScreen() {
+  auto screen = TitleScreen();
+  Print(*screen, 25, 1, std::string(80, ' '));
+  Print(*screen, 13, 1, "Illegal function call in EnterGraphicsScreen");
+  Print(*screen, 15, 1, "Hit any key to return to system");
+  screen->cursor_visible = true;
+  screen->cursor_row = 15;
+  screen->cursor_column = 32;
   return screen;
 }
 
@@ -193,15 +194,15 @@ TEST(VtScreenTest, ASmallTerminalShowsThePartOfTheScreenThatHoldsTheCursor) {
     SCOPED_TRACE(std::to_string(test.size.rows) + "x" + std::to_string(test.size.columns));
     VtScreen vt;
     ModelTerminal terminal(test.size);
-    const Screen screen = PromptScreen();
-    terminal.Receive(vt.Update(screen, test.size));
+    const auto screen = PromptScreen();
+    terminal.Receive(vt.Update(*screen, test.size));
     EXPECT_EQ(terminal.wrapped(), 0);
     EXPECT_EQ(terminal.Row(test.prompt_row), test.shown);
     EXPECT_TRUE(terminal.cursor_visible());
     EXPECT_EQ(terminal.cursor_row(), test.prompt_row);
     EXPECT_EQ(terminal.cursor_column(), test.cursor_column);
     // Given back, the cursor stays there, below what was written.
-    terminal.Receive(vt.Leave(screen, test.size));
+    terminal.Receive(vt.Leave(*screen, test.size));
     EXPECT_EQ(terminal.cursor_row(), test.prompt_row);
     EXPECT_EQ(terminal.cursor_column(), test.cursor_column);
   }
@@ -211,32 +212,32 @@ TEST(VtScreenTest, TheShownPartFollowsTheCursorDownAndIsDrawnAfresh) {
   VtScreen vt;
   const TerminalSize size{10, 40};
   ModelTerminal terminal(size);
-  Screen screen = PromptScreen();
-  screen.cursor_row = 9;
-  screen.cursor_column = 1;
-  terminal.Receive(vt.Update(screen, size));
+  const auto screen = PromptScreen();
+  screen->cursor_row = 9;
+  screen->cursor_column = 1;
+  terminal.Receive(vt.Update(*screen, size));
   EXPECT_EQ(terminal.Row(7), std::string(25, ' ') + "Q U I B E L" + std::string(4, ' '));
   // The prompt's row comes into sight as the cursor reaches it.
   ModelTerminal moved(size);
-  screen.cursor_row = 15;
-  screen.cursor_column = 32;
-  moved.Receive(vt.Update(screen, size));
+  screen->cursor_row = 15;
+  screen->cursor_column = 32;
+  moved.Receive(vt.Update(*screen, size));
   EXPECT_EQ(moved.cells_written(), 40 * 10);
   EXPECT_EQ(moved.Row(2), std::string(25, ' ') + "Q U I B E L" + std::string(4, ' '));
   EXPECT_EQ(moved.Row(7), "Illegal function call in EnterGraphicsSc");
   EXPECT_EQ(moved.Row(9).substr(0, 31), "Hit any key to return to system");
-  EXPECT_EQ(vt.Update(screen, size), "");
+  EXPECT_EQ(vt.Update(*screen, size), "");
 }
 
 TEST(VtScreenTest, ANewSizeOrAForgottenTerminalIsDrawnAfresh) {
   VtScreen vt;
-  const Screen screen = TitleScreen();
-  vt.Update(screen, {25, 80});
+  const auto screen = TitleScreen();
+  vt.Update(*screen, {25, 80});
   for (const bool resize : {true, false}) {
     const TerminalSize size = resize ? TerminalSize{30, 100} : TerminalSize{25, 80};
     if (!resize) vt.Forget();
     ModelTerminal terminal(size);
-    terminal.Receive(vt.Update(screen, size));
+    terminal.Receive(vt.Update(*screen, size));
     EXPECT_EQ(terminal.cells_written(), 80 * 25) << resize;
     EXPECT_EQ(terminal.Row(7).substr(25, 27), "Q U I B E L     T A N V O R") << resize;
     if (resize) {
@@ -248,24 +249,24 @@ TEST(VtScreenTest, ANewSizeOrAForgottenTerminalIsDrawnAfresh) {
 TEST(VtScreenTest, AVisibleCursorIsShownWhereTheScreenHasIt) {
   VtScreen vt;
   ModelTerminal terminal({25, 80});
-  Screen screen = TitleScreen();
-  terminal.Receive(vt.Update(screen, {25, 80}));
-  screen.cursor_visible = true;
-  screen.cursor_row = 14;
-  screen.cursor_column = 3;
-  terminal.Receive(vt.Update(screen, {25, 80}));
+  const auto screen = TitleScreen();
+  terminal.Receive(vt.Update(*screen, {25, 80}));
+  screen->cursor_visible = true;
+  screen->cursor_row = 14;
+  screen->cursor_column = 3;
+  terminal.Receive(vt.Update(*screen, {25, 80}));
   EXPECT_TRUE(terminal.cursor_visible());
   EXPECT_EQ(terminal.cursor_row(), 13);
   EXPECT_EQ(terminal.cursor_column(), 2);
 
   // Leaving puts back the default colours and a visible cursor, kept inside the terminal.
-  screen.cursor_visible = false;
-  screen.cursor_row = 25;
-  screen.cursor_column = 81;
+  screen->cursor_visible = false;
+  screen->cursor_row = 25;
+  screen->cursor_column = 81;
   ModelTerminal small({20, 60});
-  small.Receive(vt.Update(screen, {20, 60}));
+  small.Receive(vt.Update(*screen, {20, 60}));
   EXPECT_FALSE(small.cursor_visible());
-  small.Receive(vt.Leave(screen, {20, 60}));
+  small.Receive(vt.Leave(*screen, {20, 60}));
   EXPECT_TRUE(small.cursor_visible());
   EXPECT_EQ(small.colours(), "0");
   EXPECT_EQ(small.cursor_row(), 19);

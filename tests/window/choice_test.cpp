@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
 
 #include "hosts/window/window_host.h"
@@ -47,8 +48,8 @@ TEST_F(WindowChoiceTest, ADriverThatShowsNothingCountsWhenAskedForByName) {
   EXPECT_TRUE(host->Abilities().text_screen);
   EXPECT_TRUE(host->Abilities().graphics_screen);
   // It takes the screen and keeps to its own clock.
-  console::Screen screen;
-  host->Show(screen);
+  const auto screen = std::make_unique<console::Screen>();
+  host->Show(*screen);
   console::InputEvent event;
   EXPECT_FALSE(host->WaitForInput(event, console::Deadline::Now()));
   const std::uint64_t start = host->Now();

@@ -38,10 +38,10 @@ struct Font {
 bool ReadAll(const char* path, std::vector<std::uint8_t>& bytes) {
   gzFile file = gzopen(path, "rb");
   if (file == nullptr) return false;
-  std::uint8_t buffer[65536];
+  std::vector<std::uint8_t> buffer(65536);
   int got = 0;
-  while ((got = gzread(file, buffer, sizeof buffer)) > 0)
-    bytes.insert(bytes.end(), buffer, buffer + got);
+  while ((got = gzread(file, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
   gzclose(file);
   return got == 0;
 }
