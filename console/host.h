@@ -25,11 +25,15 @@ enum class InputKind : std::uint8_t {
 };
 
 // Keys are reported in PC terms: the character code (0 for keys without one) and the scan code.
+// A key the PC lacks (the Super keys, say), or a combination that gives nothing on it, still goes
+// down, as kUncodedKey: it ends the title's pause and types nothing.
 struct InputEvent {
   InputKind kind = InputKind::kKeyDown;
   std::uint8_t character = 0;
   std::uint8_t scan = 0;
 };
+
+inline constexpr InputEvent kUncodedKey{InputKind::kKeyDown, 0, 0};
 
 // How long WaitForInput may wait for an event to arrive.
 struct Deadline {

@@ -31,6 +31,12 @@ void PauseSeconds(double seconds) {
   // What was drawn so far stays in view while the pause waits.
   session.host->Show(CurrentScreen());
   InputEvent event;
+  // Keys that went down before the pause (typed ahead, say) are queued and do not shorten it;
+  // what the next check acts on, such as a quit, still ends it at once.
+  while (session.host->WaitForInput(event, Deadline::Now())) {
+    if (detail::Receive(event) && event.kind != InputKind::kKeyDown) return;
+    detail::KeepAskedPicture();
+  }
   while (session.host->Now() < until) {
     if (!session.host->WaitForInput(event, Deadline::At(until))) continue;
     if (detail::Receive(event)) return;

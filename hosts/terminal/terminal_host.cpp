@@ -182,14 +182,23 @@ TerminalHost::TerminalHost(const StandardStreams& streams, std::string earlier_f
     own_key_fd_ = key_fd_ >= 0;
   }
 
+  // With standard output redirected the text goes there, yet the terminal is still the console's
+  // screen: cleared, its cursor hidden or shown as the console has it.
+  if (draws_) {
+    screen_fd_ = output_fd_;
+  } else if (!plain_) {
+    screen_fd_ = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    own_screen_fd_ = screen_fd_ >= 0;
+  }
+
   restoration.key_fd = key_fd_;
-  restoration.output_fd = output_fd_;
+  restoration.output_fd = screen_fd_;
   restoration.has_modes = key_fd_ >= 0 && tcgetattr(key_fd_, &restoration.found) == 0;
   // Why there is no window is said at once, and again once the terminal is given back where the
   // screen drawn in it has covered it.
   if (!earlier_failures.empty()) earlier_failures += '\n';
   WriteAll(STDERR_FILENO, earlier_failures);
-  const bool covered = draws_ && isatty(STDERR_FILENO) == 1;
+  const bool covered = screen_fd_ >= 0 && isatty(STDERR_FILENO) == 1;
   restoration.failure_length =
       covered ? std::min(earlier_failures.size(), restoration.failure.size()) : 0;
   std::memcpy(restoration.failure.data(), earlier_failures.data(), restoration.failure_length);
@@ -222,16 +231,16 @@ void TerminalHost::Show(const console::Screen& screen) {
 }
 
 void TerminalHost::Draw() {
-  if (!draws_ || screen_ == nullptr || given_back_) return;
+  if (screen_fd_ < 0 || screen_ == nullptr || given_back_) return;
   if (restoration.resized) {
     restoration.resized = 0;
-    size_ = SizeOf(output_fd_);
+    size_ = SizeOf(screen_fd_);
   }
   if (restoration.resumed) {
     restoration.resumed = 0;
     vt_.Forget();
   }
-  WriteAll(output_fd_, plain_ ? lines_.Update(*screen_) : vt_.Update(*screen_, size_));
+  WriteAll(screen_fd_, plain_ ? lines_.Update(*screen_) : vt_.Update(*screen_, size_));
   last_draw_ns_ = MonotonicNanoseconds();
   const std::string leave = Leaving(*screen_);
   const int spare = 1 - restoration.leave_current;
@@ -295,7 +304,7 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
 }
 
 std::string TerminalHost::Leaving(const console::Screen& screen) const {
-  if (!draws_) return "";
+  if (screen_fd_ < 0) return "";
   return plain_ ? lines_.Leave() : vt_.Leave(screen, size_);
 }
 
@@ -304,11 +313,12 @@ void TerminalHost::GiveBack() {
   given_back_ = true;
   // From here on a signal finds nothing left to give back.
   restoration.taken = 0;
-  WriteAll(output_fd_, Leaving(screen_ != nullptr ? *screen_ : *blank_));
+  WriteAll(screen_fd_, Leaving(screen_ != nullptr ? *screen_ : *blank_));
   if (restoration.has_modes) tcsetattr(key_fd_, TCSADRAIN, &restoration.found);
   WriteAll(STDERR_FILENO, restoration.failure.data(), restoration.failure_length);
   RemoveHandlers();
   if (own_key_fd_) close(key_fd_);
+  if (own_screen_fd_) close(screen_fd_);
 }
 
 void TerminalHost::Exit(int status) {

@@ -26,7 +26,9 @@ class TerminalHost : public ProcessHost {
                                                 const std::string& earlier_failures,
                                                 std::string& why_not);
 
-  // Takes over the terminal on standard output. Keys come from standard input when it is that
+  // Takes over the terminal on standard output, or with standard output redirected the
+  // controlling terminal, whose screen is then cleared and shows the cursor as the console has
+  // it while the text goes to standard output. Keys come from standard input when it is that
   // terminal's console; when standard input is redirected they come from the controlling
   // terminal, and then the terminal's own signal keys stay on. `earlier_failures`, when not
   // empty, is written to standard error as lines before the terminal is taken, and again once it
@@ -50,7 +52,9 @@ class TerminalHost : public ProcessHost {
   std::string Leaving(const console::Screen& screen) const;
 
   int output_fd_;
-  bool draws_;  // standard output is the terminal, which shows the text screen
+  bool draws_;          // standard output is the terminal, which shows the text screen
+  int screen_fd_ = -1;  // the terminal the screen is drawn on, text or not; -1 for none
+  bool own_screen_fd_ = false;
   int key_fd_ = -1;
   bool own_key_fd_ = false;
   bool keyboard_gone_ = false;

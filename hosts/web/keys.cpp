@@ -92,8 +92,10 @@ std::optional<PcKey> PcKeyForCode(std::string_view code) {
 }
 
 KeyEffect KeyDown(const BrowserKey& key) {
+  // A key that stays the browser's still went down.
+  constexpr KeyEffect kLeftToTheBrowser{.owned = false, .input = console::kUncodedKey};
   // Meta's combinations are the browser's and the desktop's.
-  if (key.meta) return {};
+  if (key.meta) return kLeftToTheBrowser;
   // Ctrl+Break and Pause act once, when the key goes down; Break is Ctrl with the Pause key or
   // with Scroll Lock, as on the earliest keyboards, and Ctrl with Num Lock also pauses.
   const auto once = [&](InputKind kind) {
@@ -112,11 +114,11 @@ KeyEffect KeyDown(const BrowserKey& key) {
   }
 
   std::optional<PcKey> pc_key = PcKeyForCode(key.code);
-  if (!pc_key) return {};
+  if (!pc_key) return kLeftToTheBrowser;
   if (key.typed == 0) {
     for (const auto& [keypad, cursor] : kKeypadAsCursor) {
       if (keypad != *pc_key) continue;
-      if (!cursor) return {};
+      if (!cursor) return kLeftToTheBrowser;
       pc_key = cursor;
       break;
     }
@@ -138,7 +140,7 @@ KeyEffect KeyDown(const BrowserKey& key) {
   }
   console::KeyCodes codes = console::PcKeyCodes(*pc_key, modifiers);
   // What gives nothing on the PC stays the browser's (Ctrl with a digit changes tabs).
-  if (codes.character == 0 && codes.scan == 0) return {};
+  if (codes.character == 0 && codes.scan == 0) return kLeftToTheBrowser;
   if (!modifiers.control && !modifiers.alt && Printable(codes.character) && typed_code != 0) {
     codes.character = typed_code;
   }

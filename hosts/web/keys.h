@@ -26,8 +26,8 @@ struct BrowserKey {
 };
 
 // What a key going down does. A key the program does not own stays the browser's (Meta's
-// shortcuts, keys the PC lacks); one it owns is kept from the browser even when it does nothing,
-// as a held Pause key repeating.
+// shortcuts, keys the PC lacks), and still goes down for the console as console::kUncodedKey;
+// one it owns is kept from the browser even when it does nothing, as a held Pause key repeating.
 struct KeyEffect {
   bool owned = false;
   std::optional<console::InputEvent> input;

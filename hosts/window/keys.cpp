@@ -199,12 +199,18 @@ WindowAction InputTranslator::KeyDown(const SDL_KeyboardEvent& key, std::deque<I
     return WindowAction::kNone;
   }
   const auto pc_key = PcKeyAt(scancode);
-  if (!pc_key) return WindowAction::kNone;
+  if (!pc_key) {
+    input.push_back(console::kUncodedKey);
+    return WindowAction::kNone;
+  }
   if (modifiers.alt && (*pc_key == PcKey::kEnter || *pc_key == PcKey::kKeypadEnter)) {
     return key.repeat == 0 ? WindowAction::kToggleFullScreen : WindowAction::kNone;
   }
   const console::KeyCodes codes = console::PcKeyCodes(*pc_key, modifiers);
-  if (codes.character == 0 && codes.scan == 0) return WindowAction::kNone;
+  if (codes.character == 0 && codes.scan == 0) {
+    input.push_back(console::kUncodedKey);
+    return WindowAction::kNone;
+  }
   input.push_back({InputKind::kKeyDown, codes.character, codes.scan});
   const bool left_alt = (mod & KMOD_LALT) != 0;
   const bool right_alt = (mod & KMOD_RALT) != 0;

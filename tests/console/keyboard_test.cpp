@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "console/drawing.h"
 #include "console/endings.h"
@@ -125,6 +126,36 @@ TEST_F(ConsoleTest, KeysQueuedBeforeThePauseDoNotShortenIt) {
   PauseSeconds(2);
   EXPECT_EQ(host().ticks(), 36u);
   EXPECT_EQ(PollKey(), "a");
+}
+
+struct TypedAheadCase {
+  const char* name;
+  std::vector<InputEvent> before;  // arrived before the pause began
+  int key_at_tick;                 // a key going down in the pause, or -1 for none
+  std::uint32_t ends_at_tick;
+  std::string queued;
+};
+
+TEST_F(ConsoleTest, KeysThatArrivedBeforeThePauseAreQueuedAndOnlyANewKeyEndsIt) {
+  const TypedAheadCase cases[] = {
+      {"a key", {{InputKind::kKeyDown, 'a', 30}}, -1, 36, "a"},
+      {"Escape and Shift", {kEscapeKey, kShift}, -1, 36, "\x1b"},
+      {"a key, then one in the pause", {{InputKind::kKeyDown, 'a', 30}}, 12, 12, "ab"},
+      // Acted on by the next check, which comes at once.
+      {"a quit", {Signal(InputKind::kQuit)}, -1, 0, ""},
+  };
+  for (const TypedAheadCase& test : cases) {
+    Start();
+    for (const InputEvent& event : test.before) host().Script(event);
+    if (test.key_at_tick >= 0) {
+      host().Script({InputKind::kKeyDown, 'b', 48}, static_cast<std::uint32_t>(test.key_at_tick));
+    }
+    PauseSeconds(2);
+    EXPECT_EQ(host().ticks(), test.ends_at_tick) << test.name;
+    std::string queued;
+    for (std::string key = PollKey(); !key.empty(); key = PollKey()) queued += key;
+    EXPECT_EQ(queued, test.queued) << test.name;
+  }
 }
 
 TEST_F(ConsoleTest, PauseHaltsUntilAKeyOtherThanShiftsLocksAndInsert) {

@@ -107,7 +107,8 @@ class KeptWhileDrawing : public ::testing::TestWithParam<DrawingCase> {};
 // At every look in a stretch of the run, the picture is the render's at the count it records.
 TEST_P(KeptWhileDrawing, IsTheScreenAfterWholeFiguresAtTheCountItRecords) {
   bool some_asked_mid_rectangle = false;
-  for (int look = 1; look <= 24; ++look) {
+  // The first look is the title pause's, for what arrived before it; the drawing's follow.
+  for (int look = 2; look <= 25; ++look) {
     SCOPED_TRACE("asked at look " + std::to_string(look));
     render::FigureRecorder recorder(2000);
     PictureHost host(recorder, GetParam().clock);

@@ -415,6 +415,24 @@ TEST(TerminalSessionTest, WhyNoWindowOpenedIsToldAtOnceBeforeTheTerminalIsTaken)
   EXPECT_EQ(whole.find(reason, again + 1), std::string::npos) << whole;
 }
 
+TEST(TerminalSessionTest, KeysTypedBeforeTheProgramStartedDoNotShortenTheTitlePause) {
+  // Typed while the shell still sleeps, the key waits in the terminal until the program reads
+  // it; it stays queued, and the title stands its two seconds (1.98).
+  Session session(80, 25, Session::Command("sleep 3; "));
+  session.SendKeys("x");
+  ASSERT_TRUE(session.WaitForText("x"));
+  ASSERT_FALSE(fs::exists(session.dir() / "pid")) << "the key came after the program started";
+  ASSERT_TRUE(session.WaitForText(kMessage)) << session.Screen();
+  const fs::file_time_type seen = fs::file_time_type::clock::now();
+  EXPECT_GE(seen - fs::last_write_time(session.dir() / "pid"), std::chrono::milliseconds(1900));
+  // The queued key is dropped before the prompt, which waits for one of its own.
+  LetThePromptSettle();
+  EXPECT_FALSE(session.ProgramEnded());
+  session.SendKeys("y");
+  ASSERT_TRUE(session.WaitForEnd());
+  EXPECT_EQ(session.Status(), "0\n");
+}
+
 TEST(TerminalSessionTest, WithInputRedirectedTheTerminalsKeysStillEndTheTitlePause) {
   // Two runs side by side, keys from a pipe that stays empty for a while: the one given a key
   // during the title has ended while the other still sits out its two-second pause.
@@ -453,6 +471,24 @@ TEST(TerminalSessionTest, WithOutputRedirectedTheTerminalsKeysEndTheTitlePauseUn
   }
   // The key was not echoed, nor left for the shell.
   EXPECT_EQ(keyed.Screen().find('x'), std::string::npos) << keyed.Screen();
+}
+
+TEST(TerminalSessionTest, WithOutputRedirectedTheTerminalIsStillClearedAndItsCursorHidden) {
+  // The text goes to the file; the terminal, the console's screen, looks as it would without the
+  // redirection while the title's pause lasts, the text apart, and comes back with its cursor.
+  Session session(80, 25, Session::Command("echo before; ", " > out.txt"));
+  ASSERT_TRUE(session.WaitFor(
+      [&] { return ReadFile(session.dir() / "out.txt").find("1995") != std::string::npos; }));
+  ASSERT_TRUE(session.WaitFor([&] { return session.Screen().find("before") == std::string::npos; }))
+      << session.Screen();
+  EXPECT_FALSE(session.ProgramEnded());
+  EXPECT_EQ(session.Query("#{cursor_flag}"), "0");
+  ASSERT_TRUE(session.WaitForEnd());
+  EXPECT_EQ(session.Status(), "0\n");
+  EXPECT_EQ(session.Query("#{cursor_flag}"), "1");
+  EXPECT_EQ(session.ModesAfter(), session.ModesBefore());
+  EXPECT_TRUE(ReadFile(session.dir() / "out.txt").ends_with("\r\n" + kMessage + "\r\n"));
+  EXPECT_EQ(session.Screen().find("1995"), std::string::npos) << session.Screen();
 }
 
 TEST(TerminalSessionTest, AResizedTerminalIsDrawnAgainToItsNewSize) {

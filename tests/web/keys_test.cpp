@@ -141,7 +141,11 @@ TEST(BrowserKeys, LeftToTheBrowser) {
     SCOPED_TRACE(c.name);
     const KeyEffect effect = KeyDown(c.key);
     EXPECT_FALSE(effect.owned);
-    EXPECT_FALSE(effect.input.has_value());
+    // It still went down: it ends the title's pause, typing nothing.
+    ASSERT_TRUE(effect.input.has_value());
+    EXPECT_EQ(effect.input->kind, InputKind::kKeyDown);
+    EXPECT_EQ(effect.input->character, 0);
+    EXPECT_EQ(effect.input->scan, 0);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace hosts::window {
@@ -98,6 +99,23 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"NumLock", SDL_SCANCODE_NUMLOCKCLEAR, KMOD_NONE, 0, 69},
                       KeyCase{"ScrollLock", SDL_SCANCODE_SCROLLLOCK, KMOD_NONE, 0, 70}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// The Super keys, the menu key, keys the PC lacks and combinations that give nothing on it still go
+// down: they end the title's pause, typing nothing.
+TEST(InputTranslator, KeysWithoutPcCodesGoDownTypingNothing) {
+  const std::pair<SDL_Scancode, Uint16> keys[] = {
+      {SDL_SCANCODE_LGUI, KMOD_NONE},        {SDL_SCANCODE_RGUI, KMOD_NONE},
+      {SDL_SCANCODE_APPLICATION, KMOD_NONE}, {SDL_SCANCODE_F13, KMOD_NONE},
+      {SDL_SCANCODE_VOLUMEUP, KMOD_NONE},    {SDL_SCANCODE_1, KMOD_LCTRL},
+  };
+  for (const auto& [scancode, mod] : keys) {
+    const Typed typed = Translate({KeyEvent(SDL_KEYDOWN, scancode, mod)});
+    ASSERT_EQ(typed.input.size(), 1u) << SDL_GetScancodeName(scancode);
+    EXPECT_EQ(typed.input[0].kind, InputKind::kKeyDown) << SDL_GetScancodeName(scancode);
+    EXPECT_EQ(typed.input[0].character, 0) << SDL_GetScancodeName(scancode);
+    EXPECT_EQ(typed.input[0].scan, 0) << SDL_GetScancodeName(scancode);
+  }
+}
 
 struct SignalCase {
   const char* name;
@@ -202,12 +220,6 @@ TEST(InputTranslator, HeldKeysRepeatAndQuitIsPassedOn) {
     EXPECT_EQ(typed.input[i].character, 'b');
   }
   EXPECT_EQ(typed.input[3].kind, InputKind::kQuit);
-}
-
-TEST(InputTranslator, KeysThePcLacksAreIgnored) {
-  const Typed typed = Translate(
-      {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LGUI), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_VOLUMEUP)});
-  EXPECT_TRUE(typed.input.empty());
 }
 
 }  // namespace
