@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/reference.h"
 
 namespace {
 
 using testing_support::ChildResult;
+using testing_support::ReferenceCanvas;
 using testing_support::RunChild;
 
 namespace fs = std::filesystem;
@@ -150,6 +152,80 @@ TEST(RenderToolTest, WritesTheScreenInPaletteColours) {
   // Two circle outlines' worth of pixels, nothing else.
   EXPECT_GT(lit, 100);
   EXPECT_LT(lit, 1100);
+}
+
+struct ImageCase {
+  const char* clock;
+  const char* figures;
+};
+
+// The image is the plainest drawing of the figures the listing names, pixel for pixel, at batch
+// starts and ends, mid-batch and after many batches: the figures may be drawn however fast, but
+// never otherwise.
+TEST(RenderToolTest, TheImageIsThePlainDrawingOfTheListedFigures) {
+  const ImageCase cases[] = {{"00:00:00.00", "1"},     {"12:00:00.50", "1751"},
+                             {"12:00:00.50", "1752"},  {"23:59:59.99", "4000"},
+                             {"07:13:42.17", "60001"}, {"18:30:00.25", "123457"}};
+  // The palette's colours as the image holds them: 6-bit levels 0, 21, 42, 63 as 0, 85, 170, 255.
+  constexpr std::array<std::array<png_byte, 3>, 16> kColours = {{{0, 0, 0},
+                                                                 {0, 0, 170},
+                                                                 {0, 170, 0},
+                                                                 {0, 170, 170},
+                                                                 {170, 0, 0},
+                                                                 {170, 0, 170},
+                                                                 {170, 85, 0},
+                                                                 {170, 170, 170},
+                                                                 {85, 85, 85},
+                                                                 {85, 85, 255},
+                                                                 {85, 255, 85},
+                                                                 {85, 255, 255},
+                                                                 {255, 85, 85},
+                                                                 {255, 85, 255},
+                                                                 {255, 255, 85},
+                                                                 {255, 255, 255}}};
+  TemporaryFolder folder;
+  for (const ImageCase& c : cases) {
+    const fs::path out = folder / "image.png";
+    const ChildResult run =
+        Render({"--clock", c.clock, "--figures", c.figures, "--list", "--out", out.string()});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    ReferenceCanvas canvas;
+    std::istringstream listing(run.out);
+    std::string kind;
+    int figures = 0;
+    while (listing >> kind) {
+      if (kind == "clear") {
+        canvas.Clear();
+        continue;
+      }
+      ++figures;
+      int x = 0, y = 0, a = 0, c_or_h = 0;
+      listing >> x >> y >> a >> c_or_h;
+      if (kind == "circle") {
+        canvas.Circle(x, y, a, static_cast<std::uint8_t>(c_or_h));
+        continue;
+      }
+      int colour = 0;
+      listing >> colour;
+      const auto index = static_cast<std::uint8_t>(colour);
+      const int right = x + a, bottom = y + c_or_h;
+      canvas.Line(x, y, right, y, index);
+      canvas.Line(right, y, right, bottom, index);
+      canvas.Line(right, bottom, x, bottom, index);
+      canvas.Line(x, bottom, x, y, index);
+    }
+    ASSERT_EQ(std::to_string(figures), c.figures) << c.clock;
+    const Image image = ReadPng(out);
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    int different = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        different += image.At(x, y) != kColours[canvas.pixels()[y * 640 + x]];
+      }
+    }
+    EXPECT_EQ(different, 0) << "--clock " << c.clock << " --figures " << c.figures;
+  }
 }
 
 struct BadArguments {
