@@ -49,6 +49,7 @@ PictureScaler::PictureScaler(int source_width, int source_height, const Viewport
   }
   first_row_.resize(columns_.size());
   second_row_.resize(columns_.size());
+  looked_up_.resize(static_cast<std::size_t>(std::max(source_width, 0)));
 }
 
 namespace {
@@ -99,32 +100,35 @@ void PictureScaler::ScaleRows(const RowScaler& scale_row, std::uint32_t* out, in
   }
 }
 
+void PictureScaler::ScaleRow(const std::uint32_t* pixels, std::uint32_t* scaled) const {
+  // Most output pixels lie within one enlarged block: only those at a block's edge are mixed.
+  for (std::size_t x = 0; x < columns_.size(); ++x) {
+    const Tap& tap = columns_[x];
+    scaled[x] = tap.weight == 0 ? pixels[tap.first]
+                                : Mix(pixels[tap.first], pixels[tap.second], tap.weight);
+  }
+}
+
 void PictureScaler::Scale(const std::uint32_t* source, int source_pitch, std::uint32_t* out,
                           int out_pitch) {
-  // Most output pixels lie within one enlarged block: only those at a block's edge are mixed.
   ScaleRows(
       [&](int row, std::uint32_t* scaled) {
-        const std::uint32_t* pixels = source + static_cast<std::ptrdiff_t>(row) * source_pitch;
-        for (std::size_t x = 0; x < columns_.size(); ++x) {
-          const Tap& tap = columns_[x];
-          scaled[x] = tap.weight == 0 ? pixels[tap.first]
-                                      : Mix(pixels[tap.first], pixels[tap.second], tap.weight);
-        }
+        ScaleRow(source + static_cast<std::ptrdiff_t>(row) * source_pitch, scaled);
       },
       out, out_pitch);
 }
 
 void PictureScaler::ScaleIndexed(const std::uint8_t* source, int source_pitch,
                                  const Palette& palette, std::uint32_t* out, int out_pitch) {
+  // Each source row's colours are looked up once, into a row that stays in the cache, and the
+  // row is enlarged from there.
   ScaleRows(
       [&](int row, std::uint32_t* scaled) {
         const std::uint8_t* indexes = source + static_cast<std::ptrdiff_t>(row) * source_pitch;
-        for (std::size_t x = 0; x < columns_.size(); ++x) {
-          const Tap& tap = columns_[x];
-          const std::uint32_t pixel = palette[indexes[tap.first] & 0x0F];
-          scaled[x] =
-              tap.weight == 0 ? pixel : Mix(pixel, palette[indexes[tap.second] & 0x0F], tap.weight);
+        for (std::size_t x = 0; x < looked_up_.size(); ++x) {
+          looked_up_[x] = palette[indexes[x] & 0x0F];
         }
+        ScaleRow(looked_up_.data(), scaled);
       },
       out, out_pitch);
 }

@@ -70,6 +70,7 @@ class PictureScaler {
   // show one source row are copies of it, the others mixes of two.
   template <typename RowScaler>
   void ScaleRows(const RowScaler& scale_row, std::uint32_t* out, int out_pitch);
+  void ScaleRow(const std::uint32_t* pixels, std::uint32_t* scaled) const;
 
   Viewport viewport_;
   int source_width_ = 0;
@@ -78,6 +79,8 @@ class PictureScaler {
   std::vector<Tap> rows_;
   // Source rows scaled across, kept while the output rows that mix them are made.
   std::vector<std::uint32_t> first_row_, second_row_;
+  // A row of colour indexes looked up in the palette.
+  std::vector<std::uint32_t> looked_up_;
 };
 
 }  // namespace hosts::picture
