@@ -26,22 +26,9 @@ for file in "$program" "$render" "$minimal" "$tuned" "$probe"; do
 done
 
 work="$(mktemp -d)"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -br -nolisten tcp -noreset 3>"$work/display" \
-  2>/dev/null &
-server=$!
-manager=""
-trap 'kill $manager $server 2>/dev/null; rm -rf "$work"' EXIT INT TERM
-tries=0
-until [ -s "$work/display" ]; do
-  tries=$((tries + 1))
-  [ "$tries" -le 100 ] || { echo "Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
-openbox >/dev/null 2>&1 &
-manager=$!
-sleep 1
+x_cleanup='rm -rf "$work"'
+. "$(dirname "$0")/../x_server.sh"
+start_x_server "$size"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }

@@ -16,22 +16,8 @@ for file in "$bench" "$program" "$render"; do
   [ -x "$file" ] || { echo "missing $file: build first" >&2; exit 1; }
 done
 
-number_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$number_file" 2>/dev/null &
-server=$!
-manager=""
-trap 'kill $manager $server 2>/dev/null; rm -f "$number_file"' EXIT INT TERM
-tries=0
-until [ -s "$number_file" ]; do
-  tries=$((tries + 1))
-  [ "$tries" -le 100 ] || { echo "Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-DISPLAY=":$(cat "$number_file")"
-export DISPLAY
-openbox >/dev/null 2>&1 &
-manager=$!
-sleep 1
+. "$(dirname "$0")/../x_server.sh"
+start_x_server "$size"
 
 echo "Xvfb $size, depth 24, openbox; $(nproc) processors"
 echo "render tool: $render --clock 12:00:00.50 --figures $figures"
@@ -39,4 +25,4 @@ start=$(date +%s%N)
 "$render" --clock 12:00:00.50 --figures "$figures"
 end=$(date +%s%N)
 echo "  took $(( (end - start) / 1000000 )) ms"
-"$bench" "$program" "$figures" "$server"
+"$bench" "$program" "$figures" "$x_server"
