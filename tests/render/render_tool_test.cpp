@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -189,30 +190,30 @@ TEST(RenderToolTest, TheImageIsThePlainDrawingOfTheListedFigures) {
     const ChildResult run =
         Render({"--clock", c.clock, "--figures", c.figures, "--list", "--out", out.string()});
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    ReferenceCanvas canvas;
+    const auto canvas = std::make_unique<ReferenceCanvas>();  // on the heap, being large
     std::istringstream listing(run.out);
     std::string kind;
     int figures = 0;
     while (listing >> kind) {
       if (kind == "clear") {
-        canvas.Clear();
+        canvas->Clear();
         continue;
       }
       ++figures;
       int x = 0, y = 0, a = 0, c_or_h = 0;
       listing >> x >> y >> a >> c_or_h;
       if (kind == "circle") {
-        canvas.Circle(x, y, a, static_cast<std::uint8_t>(c_or_h));
+        canvas->Circle(x, y, a, static_cast<std::uint8_t>(c_or_h));
         continue;
       }
       int colour = 0;
       listing >> colour;
       const auto index = static_cast<std::uint8_t>(colour);
       const int right = x + a, bottom = y + c_or_h;
-      canvas.Line(x, y, right, y, index);
-      canvas.Line(right, y, right, bottom, index);
-      canvas.Line(right, bottom, x, bottom, index);
-      canvas.Line(x, bottom, x, y, index);
+      canvas->Line(x, y, right, y, index);
+      canvas->Line(right, y, right, bottom, index);
+      canvas->Line(right, bottom, x, bottom, index);
+      canvas->Line(x, bottom, x, y, index);
     }
     ASSERT_EQ(std::to_string(figures), c.figures) << c.clock;
     const Image image = ReadPng(out);
@@ -221,7 +222,7 @@ TEST(RenderToolTest, TheImageIsThePlainDrawingOfTheListedFigures) {
     int different = 0;
     for (int y = 0; y < 480; ++y) {
       for (int x = 0; x < 640; ++x) {
-        different += image.At(x, y) != kColours[canvas.pixels()[y * 640 + x]];
+        different += image.At(x, y) != kColours[canvas->pixels()[y * 640 + x]];
       }
     }
     EXPECT_EQ(different, 0) << "--clock " << c.clock << " --figures " << c.figures;
@@ -439,10 +440,18 @@ TEST(RenderToolTest, TheImageGoesThroughAPipeAsItIs) {
 TEST(RenderToolTest, AListingIntoTheImagesOwnFileIsRefused) {
   TemporaryFolder folder;
   const std::string same = (folder / "same.png").string();
-  const std::vector<std::string> command = {"/bin/sh",     "-c",           "exec \"$@\" > " + same,
-                                            "sh",          QUIBEL_RENDER_TOOL, "--clock",
-                                            "12:00:00.50", "--figures",    "5",
-                                            "--list",      "--out",        same};
+  const std::vector<std::string> command = {"/bin/sh",
+                                            "-c",
+                                            "exec \"$@\" > " + same,
+                                            "sh",
+                                            QUIBEL_RENDER_TOOL,
+                                            "--clock",
+                                            "12:00:00.50",
+                                            "--figures",
+                                            "5",
+                                            "--list",
+                                            "--out",
+                                            same};
   const ChildResult into_file = RunChild(command);
   EXPECT_EQ(into_file.exit_status, 2);
   EXPECT_EQ(std::count(into_file.err.begin(), into_file.err.end(), '\n'), 1) << into_file.err;
