@@ -23,6 +23,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,14 +33,14 @@
 #include "console/speed.h"
 #include "console/start.h"
 #include "demo/demo.h"
+#include "figures/figure_recorder.h"
 #include "hosts/memory/memory_host.h"
 #include "hosts/window/window_host.h"
-#include "tools/render/figure_recorder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using hosts::window::PresentStats;
+using hosts::window::PresentObserver;
 using hosts::window::WindowHost;
 using std::chrono::milliseconds;
 
@@ -120,37 +122,114 @@ std::string ThreadShares(const ThreadTimes& before, const ThreadTimes& after,
   return listed;
 }
 
-using Stop = render::FigureRecorder::Stop;
+// How presenting went, as the window tells its observer.
+struct PresentStats {
+  std::string path;                            // the presenter the window chose
+  std::uint64_t handed_over = 0;               // frames given to the display thread while drawing
+  std::uint64_t presents = 0;                  // frames on the display
+  Clock::time_point first_present{};           // when the first frame was on the display
+  Clock::time_point first_key{};               // when the first key reached the console's queue
+  Clock::time_point first_graphics_present{};  // the graphics screen's first frame on display
+  Clock::duration first_graphics_present_took{};  // and how long its present took
+  Clock::duration total_present{};                // conversion, upload and present, added up
+  Clock::duration longest_present{};
+  Clock::duration longest_handover{};  // the console's cost of one hand-over
+  Clock::duration longest_lag{};       // from a hand-over to its frame on the display
+  Clock::duration total_lag{};
+  Clock::duration longest_drawing_lag{};  // from the oldest drawing in a frame to the display
+  Clock::duration total_drawing_lag{};
+  Clock::duration hand_over_period{};  // as it is now
+};
+
+// Adds up what the window tells, from its two threads, for the benchmark's thread to read. It
+// outlives the window it watches, whose threads end with it.
+class PresentStatistics : public PresentObserver {
+ public:
+  void Watch(WindowHost& host) {
+    {
+      std::lock_guard lock(mutex_);
+      stats_.path = host.PresenterName();
+    }
+    host.SetPresentObserver(this);
+  }
+
+  PresentStats Now() {
+    std::lock_guard lock(mutex_);
+    return stats_;
+  }
+  // Counts afresh from here.
+  void Reset() {
+    std::lock_guard lock(mutex_);
+    stats_ = PresentStats{stats_.path};
+  }
+
+ private:
+  void HandedOver(Clock::duration took) override {
+    std::lock_guard lock(mutex_);
+    ++stats_.handed_over;
+    stats_.longest_handover = std::max(stats_.longest_handover, took);
+  }
+  void KeysQueued(Clock::time_point at) override {
+    std::lock_guard lock(mutex_);
+    if (stats_.first_key == Clock::time_point{}) stats_.first_key = at;
+  }
+  void Presented(const Frame& frame) override {
+    const Clock::duration took = frame.end - frame.start;
+    std::lock_guard lock(mutex_);
+    if (stats_.presents++ == 0) stats_.first_present = frame.end;
+    if (frame.mode == console::ScreenMode::kGraphics &&
+        stats_.first_graphics_present == Clock::time_point{}) {
+      stats_.first_graphics_present = frame.end;
+      stats_.first_graphics_present_took = took;
+    }
+    stats_.longest_present = std::max(stats_.longest_present, took);
+    stats_.total_present += took;
+    stats_.hand_over_period = frame.hand_over_period;
+    if (frame.new_frame) {
+      stats_.longest_lag = std::max(stats_.longest_lag, frame.end - frame.handed_at);
+      stats_.total_lag += frame.end - frame.handed_at;
+      stats_.longest_drawing_lag =
+          std::max(stats_.longest_drawing_lag, frame.end - frame.news_since);
+      stats_.total_drawing_lag += frame.end - frame.news_since;
+    }
+  }
+
+  std::mutex mutex_;
+  PresentStats stats_;
+};
+
+using Stop = figures::FigureRecorder::Stop;
 
 // Times the figures from the first one drawn, and stops the run after `last`. With a window, it
 // also notes the threads and the presenting at both ends of the drawing.
-class FigureClock : public render::FigureRecorder {
+class FigureClock : public figures::FigureRecorder {
  public:
-  FigureClock(std::uint64_t last, WindowHost* host) : FigureRecorder(last), host_(host) {}
+  FigureClock(std::uint64_t last, PresentStatistics* presenting)
+      : FigureRecorder(last), presenting_(presenting) {}
   Clock::duration Drawing() const { return end_ - start_; }
 
   ThreadTimes threads_at_start, threads_at_end;
   PresentStats stats_at_start, stats_at_end;
 
  private:
-  void FigureDrawn(const render::Figure&) override {
+  void FigureDrawn(const figures::Figure&) override {
     if (figures() == 1) {
-      if (host_ != nullptr) {
+      if (presenting_ != nullptr) {
         threads_at_start = ThreadsOf("self");
-        stats_at_start = host_->stats();
+        stats_at_start = presenting_->Now();
       }
       start_ = Clock::now();
     }
     if (figures() == last()) {
       end_ = Clock::now();
-      if (host_ != nullptr) {
+      if (presenting_ != nullptr) {
         threads_at_end = ThreadsOf("self");
-        stats_at_end = host_->stats();
+        stats_at_end = presenting_->Now();
       }
     }
   }
 
-  WindowHost* host_;
+  PresentStatistics* presenting_;
   Clock::time_point start_, end_;
 };
 
@@ -222,14 +301,16 @@ std::unique_ptr<WindowHost> OpenWindow() {
 // The run in this process, a key ending the title's pause.
 RoundFigures WindowRound(int round, std::uint64_t figures) {
   const double memory = MemoryFiguresPerSecond(figures);
+  PresentStatistics presenting;
   std::unique_ptr<WindowHost> host = OpenWindow();
-  FigureClock counter(figures, host.get());
+  presenting.Watch(*host);
+  FigureClock counter(figures, &presenting);
   console::SetDrawObserver(&counter);
   // The title is up within a frame or two of the first present, and its pause lasts 2 s.
   Clock::time_point pressed{};
   Clock::duration xdotool{};
   std::thread presser([&] {
-    while (host->stats().presents == 0) std::this_thread::sleep_for(milliseconds(5));
+    while (presenting.Now().presents == 0) std::this_thread::sleep_for(milliseconds(5));
     std::this_thread::sleep_for(milliseconds(300));
     pressed = Clock::now();
     xdotool = Key("space");
@@ -395,9 +476,10 @@ void RunProgram(const char* program, pid_t server) {
 
 // Counts the figures from the first one drawn, and stops the run once `length` has passed;
 // the processor time spent meanwhile, by the whole process and by the drawing thread.
-class FigureTimer : public render::FigureRecorder {
+class FigureTimer : public figures::FigureRecorder {
  public:
-  FigureTimer(WindowHost& host, Clock::duration length) : host_(host), length_(length) {}
+  FigureTimer(PresentStatistics& presenting, Clock::duration length)
+      : presenting_(presenting), length_(length) {}
   std::uint64_t timed() const { return figures() - 1; }  // the first one only started the clock
   Clock::duration Drawing() const { return end_ - start_; }
   double process_seconds() const { return process_seconds_; }
@@ -414,13 +496,13 @@ class FigureTimer : public render::FigureRecorder {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
   }
-  void FigureDrawn(const render::Figure&) override {
+  void FigureDrawn(const figures::Figure&) override {
     const Clock::time_point now = Clock::now();
     if (figures() == 1) {
       start_ = now;
       process_seconds_ = -ProcessSeconds();
       thread_seconds_ = -ThreadSeconds();
-      host_.ResetStats();  // the window's presents from the first figure on
+      presenting_.Reset();  // the window's presents from the first figure on
       return;
     }
     if (now - start_ < length_) return;
@@ -430,7 +512,7 @@ class FigureTimer : public render::FigureRecorder {
     throw Stop{};
   }
 
-  WindowHost& host_;
+  PresentStatistics& presenting_;
   Clock::duration length_;
   Clock::time_point start_, end_;
   double process_seconds_ = 0, thread_seconds_ = 0;
@@ -439,16 +521,18 @@ class FigureTimer : public render::FigureRecorder {
 // The demo in the window at `speed` for `length` of drawing: the rate against the asked one, the
 // processor's share (all threads; the drawing thread alone) and the drawing-to-screen lag.
 void PacedWindow(std::uint32_t speed, Clock::duration length) {
+  PresentStatistics presenting;
   std::unique_ptr<WindowHost> host = OpenWindow();
+  presenting.Watch(*host);
   console::SetSpeed(speed);
-  FigureTimer timer(*host, length);
+  FigureTimer timer(presenting, length);
   console::SetDrawObserver(&timer);
   try {
     demo::RunDemo();
   } catch (const Stop&) {
   }
   console::SetDrawObserver(nullptr);
-  const PresentStats stats = host->stats();
+  const PresentStats stats = presenting.Now();
   const double seconds = Seconds(timer.Drawing());
   const double rate = static_cast<double>(timer.timed()) / seconds;
   const std::uint64_t presented = stats.presents;

@@ -22,9 +22,9 @@
 #include "console/drawing.h"
 #include "console/host.h"
 #include "console/screen.h"
+#include "figures/figure_recorder.h"
 #include "hosts/picture/frame.h"
 #include "hosts/web/keys.h"
-#include "tools/render/figure_recorder.h"
 
 namespace hosts::web {
 
@@ -85,7 +85,7 @@ class WebHost : public console::Host {
       pixels_{};
 
   std::uint64_t frames_ = 0;
-  render::FigureRecorder figures_;
+  figures::FigureRecorder figures_;
 };
 
 }  // namespace hosts::web

@@ -198,10 +198,9 @@ void WindowHost::HandOverInTime(Clock::time_point now) {
   next_refresh_ += period;
   if (next_refresh_ <= now) next_refresh_ = now + period;
   HandOver(*screen_);
-  const Clock::duration took = Clock::now() - now;
-  std::lock_guard lock(mutex_);
-  ++stats_.handed_over;
-  stats_.longest_handover = std::max(stats_.longest_handover, took);
+  if (PresentObserver* observer = observer_.load(std::memory_order_relaxed)) [[unlikely]] {
+    observer->HandedOver(Clock::now() - now);
+  }
 }
 
 void WindowHost::HandOver(const console::Screen& screen) {
@@ -370,14 +369,9 @@ void WindowHost::RequestRefused(const char* reason, bool window_gone) {
   }
 }
 
-PresentStats WindowHost::stats() {
+std::string WindowHost::PresenterName() {
   std::lock_guard lock(mutex_);
-  return stats_;
-}
-
-void WindowHost::ResetStats() {
-  std::lock_guard lock(mutex_);
-  stats_ = PresentStats{stats_.path};
+  return presenter_name_;
 }
 
 // ---- The display thread ---------------------------------------------------------------------
@@ -413,7 +407,9 @@ void WindowHost::RunDisplay() {
     {
       std::lock_guard lock(mutex_);
       if (!translated_.empty()) {
-        if (stats_.first_key == Clock::time_point{}) stats_.first_key = Clock::now();
+        if (PresentObserver* observer = observer_.load(std::memory_order_relaxed)) [[unlikely]] {
+          observer->KeysQueued(Clock::now());
+        }
         input_.insert(input_.end(), translated_.begin(), translated_.end());
         translated_.clear();
         has_input_.store(true, std::memory_order_release);
@@ -547,7 +543,10 @@ bool WindowHost::Create(std::string& why_not) {
     if (!presenter_) presenter_ = MakeRendererPresenter(window_, chosen.scale, why_not);
     if (!presenter_) return false;
   }
-  stats_.path = presenter_->name();
+  {
+    std::lock_guard lock(mutex_);
+    presenter_name_ = presenter_->name();
+  }
   // Without the graphics screen the title still shows, and entering graphics is the error ending.
   graphics_ = presenter_->ShowsGraphics();
   if (!graphics_) Failed("the graphics screen cannot be shown");
@@ -601,22 +600,11 @@ void WindowHost::Present() {
   }
   const Clock::time_point end = Clock::now();
   shown_any_ = true;
-  std::lock_guard lock(mutex_);
-  if (stats_.presents++ == 0) stats_.first_present = end;
-  if (shown_->mode == console::ScreenMode::kGraphics &&
-      stats_.first_graphics_present == Clock::time_point{}) {
-    stats_.first_graphics_present = end;
-    stats_.first_graphics_present_took = end - start;
-  }
-  stats_.longest_present = std::max(stats_.longest_present, end - start);
-  stats_.total_present += end - start;
-  stats_.hand_over_period = Clock::duration(hand_over_period_.load(std::memory_order_relaxed));
-  if (lag_pending_) {
-    lag_pending_ = false;
-    stats_.longest_lag = std::max(stats_.longest_lag, end - shown_handed_at_);
-    stats_.total_lag += end - shown_handed_at_;
-    stats_.longest_drawing_lag = std::max(stats_.longest_drawing_lag, end - shown_news_since_);
-    stats_.total_drawing_lag += end - shown_news_since_;
+  const bool new_frame = lag_pending_;
+  lag_pending_ = false;
+  if (PresentObserver* observer = observer_.load(std::memory_order_relaxed)) [[unlikely]] {
+    observer->Presented({shown_->mode, start, end, new_frame, shown_handed_at_, shown_news_since_,
+                         Clock::duration(hand_over_period_.load(std::memory_order_relaxed))});
   }
 }
 
@@ -634,7 +622,7 @@ void WindowHost::Handle(const SDL_Event& event) {
     case WindowAction::kRedraw:
       PlaceWithoutManager();
       presenter_->OutputChanged();
-      if (stats_.presents > 0) Present();
+      if (shown_any_) Present();
       break;
   }
 }

@@ -25,30 +25,12 @@
 #include "hosts/picture/presenting.h"
 #include "hosts/picture/viewport.h"
 #include "hosts/window/keys.h"
+#include "hosts/window/present_observer.h"
 #include "hosts/window/presenter.h"
 
 namespace hosts::window {
 
 using Clock = std::chrono::steady_clock;
-
-// How presenting went, for the benchmark.
-struct PresentStats {
-  std::string path;  // SDL's renderer, or "framebuffer" ("framebuffer sent" without shared memory)
-  std::uint64_t handed_over = 0;               // frames given to the display thread while drawing
-  std::uint64_t presents = 0;                  // frames on the display
-  Clock::time_point first_present{};           // when the first frame was on the display
-  Clock::time_point first_key{};               // when the first key reached the console's queue
-  Clock::time_point first_graphics_present{};  // the graphics screen's first frame on display
-  Clock::duration first_graphics_present_took{};  // and how long its present took
-  Clock::duration total_present{};                // conversion, upload and present, added up
-  Clock::duration longest_present{};
-  Clock::duration longest_handover{};  // the console's cost of one hand-over
-  Clock::duration longest_lag{};       // from a hand-over to its frame on the display
-  Clock::duration total_lag{};
-  Clock::duration longest_drawing_lag{};  // from the oldest drawing in a frame to the display
-  Clock::duration total_drawing_lag{};
-  Clock::duration hand_over_period{};  // as it is now
-};
 
 // How the window starts, as the command line asks.
 struct WindowOptions {
@@ -80,8 +62,12 @@ class WindowHost : public ProcessHost {
   bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
   [[noreturn]] void Exit(int status) override;
 
-  PresentStats stats();
-  void ResetStats();
+  // The presenter the window chose: "framebuffer" ("framebuffer sent" without shared memory) or
+  // SDL's renderer.
+  std::string PresenterName();
+  // Installed before the drawing starts, or nullptr; told from the console's and the display's
+  // threads alike.
+  void SetPresentObserver(PresentObserver* observer) { observer_.store(observer); }
 
  private:
   explicit WindowHost(const StandardStreams& streams) : ProcessHost(streams) {}
@@ -150,7 +136,8 @@ class WindowHost : public ProcessHost {
   enum class Opening : std::uint8_t { kPending, kOpen, kFailed } opening_ = Opening::kPending;
   std::string why_not_;
   std::string failure_;  // SDL's reason, told once the display is given back
-  PresentStats stats_;
+  std::string presenter_name_;
+  std::atomic<PresentObserver*> observer_{nullptr};
 
   // Display thread only.
   Uint32 wake_event_ = 0;

@@ -11,9 +11,9 @@
 #include "console/speed.h"
 #include "console/start.h"
 #include "demo/demo.h"
+#include "figures/figure_recorder.h"
 #include "hosts/memory/memory_host.h"
 #include "tests/support/console_fixture.h"
-#include "tools/render/figure_recorder.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class PictureHost : public hosts::MemoryHost {
     bool asked_mid_rectangle;
   };
 
-  PictureHost(const render::FigureRecorder& recorder, console::TimeOfDay clock)
+  PictureHost(const figures::FigureRecorder& recorder, console::TimeOfDay clock)
       : recorder_(recorder) {
     SetTimeOfDay(clock);
   }
@@ -50,18 +50,18 @@ class PictureHost : public hosts::MemoryHost {
   }
 
  private:
-  const render::FigureRecorder& recorder_;
+  const figures::FigureRecorder& recorder_;
   bool asked_mid_rectangle_ = false;
 };
 
 // Runs the demo until `last` figures are drawn or it waits for ever.
-void RunUntil(PictureHost& host, render::FigureRecorder& recorder, std::uint32_t speed) {
+void RunUntil(PictureHost& host, figures::FigureRecorder& recorder, std::uint32_t speed) {
   console::StartConsole(host);
   console::SetSpeed(speed);
   console::SetDrawObserver(&recorder);
   try {
     demo::RunDemo();
-  } catch (const render::FigureRecorder::Stop&) {
+  } catch (const figures::FigureRecorder::Stop&) {
   } catch (const hosts::MemoryHost::WaitedForever&) {
   }
   console::SetDrawObserver(nullptr);
@@ -69,7 +69,7 @@ void RunUntil(PictureHost& host, render::FigureRecorder& recorder, std::uint32_t
 
 // The graphics screen after the first `figures` figures of the run at `clock`.
 std::vector<std::uint8_t> PixelsAfter(console::TimeOfDay clock, std::uint64_t figures) {
-  render::FigureRecorder recorder(figures);
+  figures::FigureRecorder recorder(figures);
   PictureHost host(recorder, clock);
   RunUntil(host, recorder, console::kFullSpeed);
   const auto& pixels = console::CurrentScreen().pixels;
@@ -77,7 +77,7 @@ std::vector<std::uint8_t> PixelsAfter(console::TimeOfDay clock, std::uint64_t fi
 }
 
 TEST(KeptPicture, OnTheTitleItHoldsTheTextAndNeitherEndsThePauseNorQueuesAKey) {
-  render::FigureRecorder recorder(1);
+  figures::FigureRecorder recorder(1);
   PictureHost host(recorder, kNoon);
   host.Script(Signal(InputKind::kKeepPicture), 3);
   RunUntil(host, recorder, console::kFullSpeed);
@@ -110,7 +110,7 @@ TEST_P(KeptWhileDrawing, IsTheScreenAfterWholeFiguresAtTheCountItRecords) {
   // The first look is the title pause's, for what arrived before it; the drawing's follow.
   for (int look = 2; look <= 25; ++look) {
     SCOPED_TRACE("asked at look " + std::to_string(look));
-    render::FigureRecorder recorder(2000);
+    figures::FigureRecorder recorder(2000);
     PictureHost host(recorder, GetParam().clock);
     host.Script(Signal(InputKind::kKeepPicture), 36, look);
     RunUntil(host, recorder, GetParam().speed);

@@ -16,9 +16,9 @@
 #include "console/pc_keys.h"
 #include "console/speed.h"
 #include "console/timer.h"
+#include "figures/figure_recorder.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/reference.h"
-#include "tools/render/figure_recorder.h"
 
 namespace {
 
@@ -29,10 +29,10 @@ using testing_support::KeyDown;
 constexpr TimeOfDay kNoonAndAHalf{12, 0, 0, 50};
 constexpr TimeOfDay kMidnight{0, 0, 0, 0};
 
-using StopDrawing = render::FigureRecorder::Stop;
+using StopDrawing = figures::FigureRecorder::Stop;
 
 // Keeps a log of what the demo draws: "clear", "circle X Y R C", "rectangle X Y W H C".
-class FigureLog : public render::FigureRecorder {
+class FigureLog : public figures::FigureRecorder {
  public:
   explicit FigureLog(int stop_after) : FigureRecorder(stop_after) {}
 
@@ -50,8 +50,8 @@ class FigureLog : public render::FigureRecorder {
     batch_started_black.push_back(
         std::all_of(pixels.begin(), pixels.end(), [](auto pixel) { return pixel == 0; }));
   }
-  void FigureDrawn(const render::Figure& figure) override {
-    lines.push_back(render::Describe(figure));
+  void FigureDrawn(const figures::Figure& figure) override {
+    lines.push_back(figures::Describe(figure));
     if (clock != nullptr) times.push_back(clock->now());
   }
 };

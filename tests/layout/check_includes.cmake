@@ -1,19 +1,27 @@
 # Fails when a source file under FOLDER includes a header outside what that folder may use.
-#   cmake -DFOLDER=dir -DALLOWED_LOCAL=regex [-DSTANDARD_ONLY=ON] [-DFORBIDDEN=regex] -P check_includes.cmake
-# ALLOWED_LOCAL: the project headers ("...") the folder may include. STANDARD_ONLY: system
-# headers (<...>) must be the C++ standard library's, which have neither an extension nor a path,
-# so that no POSIX, SDL or other platform header can slip in. FORBIDDEN: system headers never
-# allowed.
-file(GLOB_RECURSE sources "${FOLDER}/*.h" "${FOLDER}/*.cpp")
-if(NOT sources)
-  message(FATAL_ERROR "no sources under ${FOLDER}")
-endif()
+#   cmake "-DFOLDER=dir[;dir...]" [-DALLOWED_LOCAL=regex] [-DFORBIDDEN_LOCAL=regex]
+#         [-DSTANDARD_ONLY=ON] [-DFORBIDDEN=regex] -P check_includes.cmake
+# ALLOWED_LOCAL: the project headers ("...") the folders may include, all when not given;
+# FORBIDDEN_LOCAL: project headers they never may. STANDARD_ONLY: system headers (<...>) must be
+# the C++ standard library's, which have neither an extension nor a path, so that no POSIX, SDL or
+# other platform header can slip in. FORBIDDEN: system headers never allowed.
+set(sources "")
+foreach(folder IN LISTS FOLDER)
+  file(GLOB_RECURSE found "${folder}/*.h" "${folder}/*.cpp")
+  if(NOT found)
+    message(FATAL_ERROR "no sources under ${folder}")
+  endif()
+  list(APPEND sources ${found})
+endforeach()
 set(problems "")
 foreach(source IN LISTS sources)
   file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS includes)
     if(line MATCHES "\"([^\"]+)\"")
-      if(NOT CMAKE_MATCH_1 MATCHES "${ALLOWED_LOCAL}")
+      set(header "${CMAKE_MATCH_1}")
+      if(DEFINED ALLOWED_LOCAL AND NOT header MATCHES "${ALLOWED_LOCAL}")
+        string(APPEND problems "\n  ${source}: ${line}")
+      elseif(DEFINED FORBIDDEN_LOCAL AND header MATCHES "${FORBIDDEN_LOCAL}")
         string(APPEND problems "\n  ${source}: ${line}")
       endif()
     elseif(line MATCHES "<([^>]+)>")

@@ -11,16 +11,16 @@
 #include "console/drawing.h"
 #include "console/keyboard.h"
 #include "demo/demo.h"
+#include "figures/figure_recorder.h"
 #include "hosts/common/standard_streams.h"
 #include "tests/support/console_fixture.h"
-#include "tools/render/figure_recorder.h"
 
 namespace {
 
 using testing_support::ConsoleTest;
 
 // Counts the rectangles drawn and can act after one.
-class RectangleCount : public render::FigureRecorder {
+class RectangleCount : public figures::FigureRecorder {
  public:
   int rectangles() const { return static_cast<int>(FigureRecorder::rectangles()); }
   // Runs `action` once, right after rectangle number `after` has been drawn.
@@ -33,8 +33,8 @@ class RectangleCount : public render::FigureRecorder {
   static constexpr int kGiveUp = 5000;
 
  private:
-  void FigureDrawn(const render::Figure& figure) override {
-    if (figure.kind != render::Figure::Kind::kRectangle) return;
+  void FigureDrawn(const figures::Figure& figure) override {
+    if (figure.kind != figures::Figure::Kind::kRectangle) return;
     if (rectangles() == after_ && action_) std::exchange(action_, {})();
     if (rectangles() > kGiveUp) throw GaveUp{};
   }

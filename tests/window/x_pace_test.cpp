@@ -8,7 +8,7 @@
 #include "demo/demo.h"
 #include "hosts/memory/memory_host.h"
 #include "hosts/picture/frame.h"
-#include "tools/render/figure_recorder.h"
+#include "figures/figure_recorder.h"
 #include "tests/support/x_window_fixture.h"
 // clang-format on
 
@@ -61,7 +61,7 @@ struct Picture {
 
 // Runs the demo on a memory host for a clock reading, at full speed, and finds after how many
 // figures its screen is each of `pictures` in turn (none where it never is within `most`).
-class FigureFinder : public render::FigureRecorder {
+class FigureFinder : public figures::FigureRecorder {
  public:
   FigureFinder(const std::vector<Picture>& pictures, std::uint64_t most)
       : FigureRecorder(most), pictures_(pictures), found_(pictures.size()) {}
@@ -88,7 +88,7 @@ class FigureFinder : public render::FigureRecorder {
     }
     return std::memcmp(screen.data(), picture.pixels.data(), screen.size()) == 0;
   }
-  void FigureDrawn(const render::Figure&) override {
+  void FigureDrawn(const figures::Figure&) override {
     while (next_ < pictures_.size() && Shows(pictures_[next_])) found_[next_++] = figures();
     if (next_ == pictures_.size()) throw Stop{};
   }
@@ -152,8 +152,9 @@ TEST_F(XPacedWindowTest, AtASpeedTheScreenShowsTheFullSpeedFiguresAtThatRateWhil
   if (std::string_view(QUIBEL_LIBFAKETIME).empty()) GTEST_SKIP() << "libfaketime is not installed";
   // The time of day frozen at noon, so that the run's figures are known; the monotonic clock,
   // which paces them, runs on.
-  StartProgram({"--speed", "1751"}, {"LD_PRELOAD=" QUIBEL_LIBFAKETIME, "FAKETIME=2024-01-01 12:00:00",
-                                     "FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC"});
+  StartProgram({"--speed", "1751"},
+               {"LD_PRELOAD=" QUIBEL_LIBFAKETIME, "FAKETIME=2024-01-01 12:00:00",
+                "FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC"});
   EXPECT_TRUE(Eventually([&] { return WindowTitle() == "Quibel Tanvor \u2014 1751 figures/s"; }))
       << "title: " << WindowTitle();
   // The graphics screen on the whole picture: the palette's colours only, some of them no grey

@@ -6,8 +6,8 @@
 #include "console/drawing.h"
 #include "console/start.h"
 #include "demo/demo.h"
+#include "figures/figure_recorder.h"
 #include "hosts/memory/memory_host.h"
-#include "tools/render/figure_recorder.h"
 
 namespace render {
 
@@ -27,7 +27,7 @@ void List(std::FILE* listing, const std::string& line) {
 
 // Lists each batch start and figure as it is drawn, when there is a listing, and tells the
 // watcher, when there is one.
-class RunRecorder : public FigureRecorder {
+class RunRecorder : public figures::FigureRecorder {
  public:
   RunRecorder(std::uint64_t last, std::FILE* listing, RunWatcher* watcher)
       : FigureRecorder(last), listing_(listing), watcher_(watcher) {}
@@ -36,8 +36,8 @@ class RunRecorder : public FigureRecorder {
   void BatchStarted() override {
     if (listing_ != nullptr) List(listing_, "clear");
   }
-  void FigureDrawn(const Figure& figure) override {
-    if (listing_ != nullptr) List(listing_, Describe(figure));
+  void FigureDrawn(const figures::Figure& figure) override {
+    if (listing_ != nullptr) List(listing_, figures::Describe(figure));
     if (watcher_ != nullptr) watcher_->Drawn(figures());
   }
 
@@ -58,7 +58,7 @@ RenderResult Render(const Options& options, std::FILE* listing, RunWatcher* watc
   try {
     try {
       demo::RunDemo();
-    } catch (const FigureRecorder::Stop&) {
+    } catch (const figures::FigureRecorder::Stop&) {
     } catch (const hosts::MemoryHost::Exited&) {
       result.ended_by_itself = true;
       if (listing != nullptr) List(listing, "end");

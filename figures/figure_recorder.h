@@ -1,5 +1,6 @@
-// The demo's figures rebuilt from the console's drawing calls, for the render tool, the tests and
-// the benchmarks: each figure listed, counted, and the run stopped after a given one.
+// The demo's figures rebuilt from the console's drawing calls, for the render tool's listing, the
+// page's count, the tests and the benchmarks: each figure listed, counted, and the run stopped
+// after a given one.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 
 #include "console/drawing.h"
 
-namespace render {
+namespace figures {
 
 struct Figure {
   enum class Kind : std::uint8_t { kCircle, kRectangle };
@@ -60,4 +61,4 @@ class FigureRecorder : public console::DrawObserver {
   Figure rectangle_;
 };
 
-}  // namespace render
+}  // namespace figures

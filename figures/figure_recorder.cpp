@@ -1,6 +1,6 @@
-#include "tools/render/figure_recorder.h"
+#include "figures/figure_recorder.h"
 
-namespace render {
+namespace figures {
 
 std::string Describe(const Figure& figure) {
   std::string text;
@@ -57,4 +57,4 @@ void FigureRecorder::Drawn(const Figure& figure) {
   if (figures_ == last_) throw Stop{};
 }
 
-}  // namespace render
+}  // namespace figures
