@@ -47,6 +47,7 @@ constexpr std::string_view kHelpKeys =
     "  Ctrl+F11    halve the speed; from full speed, start from half the rate of\n"
     "              the last second\n"
     "  Ctrl+F12    double the speed; past 100000000 figures a second, full speed\n"
+    "  Ctrl+F10    save the screen as a PNG file in the pictures folder\n"
     "\n"
     "Words that are not options are ignored. Of several --speed or --scale options\n"
     "the last counts, and each must be good. The exit status is 0, or 2 for a\n"

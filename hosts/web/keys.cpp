@@ -112,6 +112,8 @@ KeyEffect KeyDown(const BrowserKey& key) {
   if (key.control && (key.code == "F11" || key.code == "F12")) {
     return once(key.code == "F11" ? InputKind::kHalveSpeed : InputKind::kDoubleSpeed);
   }
+  // Ctrl+F10 keeps a picture of the screen, and types nothing either.
+  if (key.control && key.code == "F10") return once(InputKind::kKeepPicture);
 
   std::optional<PcKey> pc_key = PcKeyForCode(key.code);
   if (!pc_key) return kLeftToTheBrowser;

@@ -8,6 +8,7 @@
 
 #include "console/keyboard.h"
 #include "console/speed.h"
+#include "hosts/common/clock_reading.h"
 #include "hosts/common/title.h"
 #include "hosts/picture/frame.h"
 #include "hosts/picture/viewport.h"
@@ -28,6 +29,8 @@ void qt_web_toggle_full_screen();
 void qt_web_local_time(int* reading);
 void qt_web_report(double frames, double figures, int graphics);
 void qt_web_title(const char* title);
+void qt_web_keep_picture(const std::uint8_t* indexes, int width, int height,
+                         const std::uint8_t* palette, double figures, const char* clock);
 // Tells the page the run has ended and yields for good.
 void qt_web_end(int status);
 }
@@ -119,6 +122,19 @@ console::TimeOfDay WebHost::LocalTime() {
 void WebHost::WriteOutput(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+}
+
+void WebHost::KeepPicture(const console::Screen& screen, const console::PictureFacts& facts) {
+  const picture::IndexedPicture picture = picture::ComposeIndexed(screen);
+  std::array<std::uint8_t, console::kPalette.size() * 3> palette{};
+  for (std::size_t index = 0; index < console::kPalette.size(); ++index) {
+    palette[index * 3] = console::EightBitLevel(console::kPalette[index].red);
+    palette[index * 3 + 1] = console::EightBitLevel(console::kPalette[index].green);
+    palette[index * 3 + 2] = console::EightBitLevel(console::kPalette[index].blue);
+  }
+  const std::string clock = facts.clock_read ? FormatClockReading(facts.clock) : "";
+  qt_web_keep_picture(picture.pixels.data(), picture.width, picture.height, palette.data(),
+                      static_cast<double>(facts.figures), clock.c_str());
 }
 
 void WebHost::Exit(int status) {

@@ -46,6 +46,8 @@ class WebHost : public console::Host {
   void WriteOutput(std::string_view text) override;
   int NextInputByte() override { return console::kInputEnded; }
   [[noreturn]] void Exit(int status) override;
+  // Offered to the visitor as a file to download.
+  void KeepPicture(const console::Screen& screen, const console::PictureFacts& facts) override;
 
   // Counts the figures for the page's readers (the tests and the benchmark), as the host counts
   // the frames; the program has it watch the drawing.

@@ -172,6 +172,77 @@ mergeInto(LibraryManager.library, {
     if (Module['onTitle']) Module['onTitle'](document.title);
   },
 
+  // A PNG of 4-bit colour indexes with `texts` ([key, value] pairs) in text chunks, made with
+  // the browser's own deflate; resolves to a Blob.
+  $qtIndexedPng: function(width, height, indexes, palette, texts) {
+    var crcTable = new Uint32Array(256);
+    for (var n = 0; n < 256; ++n) {
+      var c = n;
+      for (var k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+      crcTable[n] = c >>> 0;
+    }
+    var chunk = function(type, data) {
+      var bytes = new Uint8Array(12 + data.length);
+      var view = new DataView(bytes.buffer);
+      view.setUint32(0, data.length);
+      for (var i = 0; i < 4; ++i) bytes[4 + i] = type.charCodeAt(i);
+      bytes.set(data, 8);
+      var crc = 0xFFFFFFFF;
+      for (var j = 4; j < 8 + data.length; ++j) crc = crcTable[(crc ^ bytes[j]) & 0xFF] ^ (crc >>> 8);
+      view.setUint32(8 + data.length, (crc ^ 0xFFFFFFFF) >>> 0);
+      return bytes;
+    };
+    var header = new Uint8Array(13);
+    new DataView(header.buffer).setUint32(0, width);
+    new DataView(header.buffer).setUint32(4, height);
+    header.set([4, 3, 0, 0, 0], 8);  // 4 bits, palette, deflate, no filter, not interlaced
+    // Each row: no filter, then two pixels a byte, the first in the high half.
+    var rowBytes = (width + 1) >> 1;
+    var rows = new Uint8Array((rowBytes + 1) * height);
+    for (var y = 0; y < height; ++y) {
+      var at = y * (rowBytes + 1) + 1;
+      for (var x = 0; x < width; ++x) {
+        rows[at + (x >> 1)] |= (indexes[y * width + x] & 15) << (x & 1 ? 0 : 4);
+      }
+    }
+    var parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
+                 chunk('PLTE', palette)];
+    texts.forEach(function(text) {
+      var latin = text[0] + '\0' + text[1];
+      var data = new Uint8Array(latin.length);
+      for (var i = 0; i < latin.length; ++i) data[i] = latin.charCodeAt(i) & 0xFF;
+      parts.push(chunk('tEXt', data));
+    });
+    var deflated = new Blob([rows]).stream().pipeThrough(new CompressionStream('deflate'));
+    return new Response(deflated).arrayBuffer().then(function(compressed) {
+      parts.push(chunk('IDAT', new Uint8Array(compressed)), chunk('IEND', new Uint8Array(0)));
+      return new Blob(parts, {type: 'image/png'});
+    });
+  },
+
+  // A kept picture, offered as a download named for the local time, as the program names its
+  // files; the page's readers find the last one in Module.keptPicture.
+  qt_web_keep_picture__deps: ['$qtIndexedPng'],
+  qt_web_keep_picture: function(indexes, width, height, palette, figures, clock) {
+    var texts = [['Software', 'quibel-tanvor'], ['Figures', String(figures)]];
+    var reading = UTF8ToString(clock);
+    if (reading) texts.push(['Clock', reading]);
+    var now = new Date();
+    var two = function(n) { return String(n).padStart(2, '0'); };
+    var name = 'quibel-tanvor-' + now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' +
+               two(now.getDate()) + '-' + two(now.getHours()) + two(now.getMinutes()) +
+               two(now.getSeconds()) + '.png';
+    qtIndexedPng(width, height, HEAPU8.slice(indexes, indexes + width * height),
+                 HEAPU8.slice(palette, palette + 48), texts).then(function(blob) {
+      Module['keptPicture'] = {name: name, blob: blob, figures: figures, clock: reading};
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+    });
+  },
+
   qt_web_end__deps: ['$qtPage'],
   qt_web_end: function(status) {
     qtPage.listeners.forEach(function(entry) {

@@ -198,6 +198,11 @@ WindowAction InputTranslator::KeyDown(const SDL_KeyboardEvent& key, std::deque<I
     }
     return WindowAction::kNone;
   }
+  // Ctrl+F10 keeps a picture of the screen, and types nothing either.
+  if (modifiers.control && scancode == SDL_SCANCODE_F10) {
+    if (key.repeat == 0) input.push_back({InputKind::kKeepPicture, 0, 0});
+    return WindowAction::kNone;
+  }
   const auto pc_key = PcKeyAt(scancode);
   if (!pc_key) {
     input.push_back(console::kUncodedKey);

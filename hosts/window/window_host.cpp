@@ -230,6 +230,20 @@ void WindowHost::FollowSpeed() {
   Wake();
 }
 
+void WindowHost::KeepPicture(const console::Screen& screen, const console::PictureFacts& facts) {
+  keeper_.Keep(screen, facts);
+}
+
+// From the thread that saved a picture.
+void WindowHost::ShowTitleNote(const std::string& note) {
+  {
+    std::lock_guard lock(mutex_);
+    title_note_ = note;
+    title_waiting_ = true;
+  }
+  Wake();
+}
+
 // Wakes the display thread from its wait for events; one wake-up at a time is enough.
 void WindowHost::Wake() {
   if (display_lost_ || wake_pending_.exchange(true)) return;
@@ -271,6 +285,8 @@ bool WindowHost::WaitForInput(console::InputEvent& event, console::Deadline dead
 }
 
 void WindowHost::Exit(int status) {
+  // A picture being saved is finished first.
+  keeper_.Finish();
   Stop();
   if (!failure_.empty()) std::fprintf(stderr, "quibel-tanvor: %s\n", failure_.c_str());
   if (display_lost_) {
@@ -416,7 +432,7 @@ void WindowHost::RunDisplay() {
         input_arrived_.notify_all();
       }
       stopping = stopping_;
-      if (title_waiting_) title = title_;
+      if (title_waiting_) title = title_ + title_note_;
       title_waiting_ = false;
     }
     // The window closes at once: a last frame would never be seen.

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "console/screen.h"
+#include "hosts/common/picture_keeper.h"
 #include "hosts/common/process_host.h"
 #include "hosts/picture/presenting.h"
 #include "hosts/picture/viewport.h"
@@ -61,6 +63,8 @@ class WindowHost : public ProcessHost {
   void Show(const console::Screen& screen) override;
   bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
   [[noreturn]] void Exit(int status) override;
+  // Saved as a PNG file in the user's pictures folder, the title naming it for a moment.
+  void KeepPicture(const console::Screen& screen, const console::PictureFacts& facts) override;
 
   // The presenter the window chose: "framebuffer" ("framebuffer sent" without shared memory) or
   // SDL's renderer.
@@ -76,6 +80,7 @@ class WindowHost : public ProcessHost {
   void HandOverInTime(Clock::time_point now);
   void HandOver(const console::Screen& screen);
   void FollowSpeed();
+  void ShowTitleNote(const std::string& note);
   void Stop();
 
   // The display thread's side.
@@ -124,7 +129,8 @@ class WindowHost : public ProcessHost {
   std::unique_ptr<console::Screen> handed_ = std::make_unique<console::Screen>();
   Clock::time_point handed_at_{};
   Clock::time_point handed_news_since_{};
-  std::string title_;  // the window's title, and whether the window is yet to take it
+  std::string title_;       // the window's title, and whether the window is yet to take it
+  std::string title_note_;  // what it adds for a moment: the picture just saved
   bool title_waiting_ = false;
   bool frame_waiting_ = false;
   bool stopping_ = false;
@@ -138,6 +144,9 @@ class WindowHost : public ProcessHost {
   std::string failure_;  // SDL's reason, told once the display is given back
   std::string presenter_name_;
   std::atomic<PresentObserver*> observer_{nullptr};
+  PictureKeeper keeper_{
+      [](const char* name) { return static_cast<const char*>(std::getenv(name)); },
+      [this](const std::string& note) { ShowTitleNote(note); }};
 
   // Display thread only.
   Uint32 wake_event_ = 0;

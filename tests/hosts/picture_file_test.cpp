@@ -2,7 +2,6 @@
 #include "hosts/common/picture_file.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "tests/support/png_reading.h"
 
 namespace {
 
@@ -63,43 +63,6 @@ TEST(PicturesFolder, FollowsUserDirsThenPicturesThenHome) {
   }
 }
 
-struct ReadBack {
-  png_uint_32 width = 0, height = 0;
-  int bit_depth = 0, colour_type = 0, palette_entries = 0;
-  std::vector<std::uint8_t> indexes;
-  std::map<std::string, std::string> texts;
-};
-
-ReadBack ReadIndexedPng(const std::string& path) {
-  ReadBack back;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return back;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    back.width = png_get_image_width(png, info);
-    back.height = png_get_image_height(png, info);
-    back.bit_depth = png_get_bit_depth(png, info);
-    back.colour_type = png_get_color_type(png, info);
-    png_colorp palette = nullptr;
-    png_get_PLTE(png, info, &palette, &back.palette_entries);
-    png_set_packing(png);
-    back.indexes.resize(static_cast<std::size_t>(back.width) * back.height);
-    for (png_uint_32 y = 0; y < back.height; ++y) {
-      png_read_row(png, back.indexes.data() + y * back.width, nullptr);
-    }
-    png_read_end(png, info);
-    png_textp texts = nullptr;
-    const int count = png_get_text(png, info, &texts, nullptr);
-    for (int i = 0; i < count; ++i) back.texts[texts[i].key] = texts[i].text;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return back;
-}
-
 TEST(SavePicture, WritesIndexedPixelsAndTheFactsAndNeverReplacesAFile) {
   Home home;
   hosts::picture::IndexedPicture picture{640, 480, std::vector<std::uint8_t>(640 * 480)};
@@ -117,7 +80,7 @@ TEST(SavePicture, WritesIndexedPixelsAndTheFactsAndNeverReplacesAFile) {
   EXPECT_TRUE(fs::path(first.path).filename().string().starts_with("quibel-tanvor-"));
   EXPECT_TRUE(second.path.ends_with("-2.png")) << second.path;
 
-  const ReadBack back = ReadIndexedPng(first.path);
+  const testing_support::IndexedPng back = testing_support::ReadIndexedPng(first.path);
   EXPECT_EQ(back.width, 640u);
   EXPECT_EQ(back.height, 480u);
   EXPECT_EQ(back.colour_type, PNG_COLOR_TYPE_PALETTE);
@@ -128,7 +91,8 @@ TEST(SavePicture, WritesIndexedPixelsAndTheFactsAndNeverReplacesAFile) {
 
   // Before the clock is read there is no reading to give.
   facts.clock_read = false;
-  const ReadBack title = ReadIndexedPng(hosts::SavePicture(home.path(), picture, facts, when).path);
+  const testing_support::IndexedPng title =
+      testing_support::ReadIndexedPng(hosts::SavePicture(home.path(), picture, facts, when).path);
   EXPECT_EQ(title.texts.count("Clock"), 0u);
 }
 

@@ -97,6 +97,7 @@ TEST(KeysThatActOnce, BreakPauseAndSpeedFromTheirKeysAndTheOldCombinations) {
       {"CtrlNumLock", Key("NumLock", 0, kCtrl), InputKind::kPause},
       {"CtrlF11", Key("F11", 0, kCtrl), InputKind::kHalveSpeed},
       {"CtrlF12", Key("F12", 0, kCtrl), InputKind::kDoubleSpeed},
+      {"CtrlF10", Key("F10", 0, kCtrl), InputKind::kKeepPicture},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

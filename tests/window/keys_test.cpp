@@ -145,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"CtrlF11", SDL_SCANCODE_F11, KMOD_LCTRL, InputKind::kHalveSpeed},
         SignalCase{"CtrlF12", SDL_SCANCODE_F12, KMOD_RCTRL, InputKind::kDoubleSpeed},
         SignalCase{"CtrlShiftF12", SDL_SCANCODE_F12, KMOD_LCTRL | KMOD_LSHIFT,
-                   InputKind::kDoubleSpeed}),
+                   InputKind::kDoubleSpeed},
+        // A picture of the screen.
+        SignalCase{"CtrlF10", SDL_SCANCODE_F10, KMOD_RCTRL, InputKind::kKeepPicture}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 TEST(InputTranslator, AltWithEitherEnterTogglesTheWindowAndTypesNothing) {
