@@ -94,7 +94,7 @@ test('on a desktop the line shows with the title, goes while drawing with the po
     const about = page.locator('#about');
     assert.equal(await about.isVisible(), true);
     assert.match(await about.innerText(),
-                 /^Quibel Tanvor \u2014 full speed\nA 1995 PC demo, ported\. Any key starts, Escape ends, Pause halts, Ctrl\+F11\/F12 set the speed\.$/);
+                 /^Quibel Tanvor \u2014 full speed\nA 1995 PC demo, ported\. Any key starts, Escape ends, Pause halts, Ctrl\+F11\/F12 set the speed, Ctrl\+F10 saves a picture\.$/);
     const cursor = () => page.locator('#screen').evaluate((screen) => getComputedStyle(screen).cursor);
     await page.keyboard.press('Space');
     await untilFigures(page, 1000);
