@@ -127,6 +127,9 @@ mergeInto(LibraryManager.library, {
       if (untilKey) {
         // What the program waits for, for the page's readers: a key alone, or a key or a tick.
         Module['waiting'] = timeout >= 0 ? 'key or tick' : 'key';
+        // And when the program first waited so: the title's pause began then, however late a
+        // loaded machine showed its frame.
+        if (Module['firstWait'] === undefined) Module['firstWait'] = performance.now();
         // A key arrives from inside the program's own listener: it resumes once that has
         // returned.
         page.wake = function() {

@@ -57,9 +57,11 @@ for (const key of ['Space', 'KeyQ', 'F1', 'ShiftLeft', 'ControlRight', 'AltLeft'
 
 test('without a key the title stays about two seconds', async () => {
   await withPage({}, async ({ page }) => {
-    const title = await shown(page);
-    const stayed = (await graphicsShownAt(page)) - title.time;
-    // Until the 36th tick ahead: 35 to 36 ticks of 54.9 ms.
+    await untilWaiting(page, 'key or tick');
+    const paused = await page.evaluate(() => window.Module.firstWait);
+    const stayed = (await graphicsShownAt(page)) - paused;
+    // From the pause's first wait until the 36th tick ahead: 35 to 36 ticks of 54.9 ms. Measured
+    // from the title's first frame, a loaded machine's late frame would shorten it.
     assert.ok(stayed >= 1900 && stayed < 2600, `the title stayed ${stayed} ms`);
   });
 });
