@@ -14,7 +14,7 @@
 #include "hosts/common/clock_reading.h"
 #include "hosts/memory/memory_host.h"
 #include "tests/support/png_reading.h"
-#include "tools/render/figure_recorder.h"
+#include "figures/figure_recorder.h"
 // Xlib's macros last.
 #include "tests/support/x_window_fixture.h"
 
@@ -28,11 +28,11 @@ std::vector<std::uint8_t> DrawnAfter(console::TimeOfDay clock, std::uint64_t fig
   hosts::MemoryHost host;
   host.SetTimeOfDay(clock);
   console::StartConsole(host);
-  render::FigureRecorder recorder(figures);
+  figures::FigureRecorder recorder(figures);
   console::SetDrawObserver(&recorder);
   try {
     demo::RunDemo();
-  } catch (const render::FigureRecorder::Stop&) {
+  } catch (const figures::FigureRecorder::Stop&) {
   }
   console::SetDrawObserver(nullptr);
   const auto& pixels = console::CurrentScreen().pixels;
