@@ -26,8 +26,8 @@ constexpr OptionSpec kOptions[] = {
     {kScale, "scale", 0, "HOW",
      "integer keeps the picture at the largest whole multiple of 640 x 480 that fits, every "
      "line as wide as another; fit, the default, makes it as large as the screen allows"},
-    {kHelp, "help", 'h', "", "display this help and exit"},
-    {kVersion, "version", 'V', "", "output version information and exit"},
+    HelpOption(kHelp),
+    VersionOption(kVersion),
 };
 
 constexpr std::string_view kHelpIntroduction =

@@ -19,6 +19,14 @@ struct OptionSpec {
   std::string_view help;        // what it does, for --help, as one paragraph
 };
 
+// The two entries every table has, -h and -V, under the table's own ids.
+constexpr OptionSpec HelpOption(int id) {
+  return {id, "help", 'h', "", "display this help and exit"};
+}
+constexpr OptionSpec VersionOption(int id) {
+  return {id, "version", 'V', "", "output version information and exit"};
+}
+
 struct OptionUse {
   int id;
   std::string_view value;  // empty for a switch

@@ -28,8 +28,8 @@ constexpr hosts::OptionSpec kOptions[] = {
     {kSpeed, "speed", 0, "N",
      "the animation's figures a second, 1 to 100000000 (1751 if not given)"},
     {kFps, "fps", 0, "F", "the animation's frames a second, 1 to 50 (25 if not given)"},
-    {kHelp, "help", 'h', "", "display this help and exit"},
-    {kVersion, "version", 'V', "", "output version information and exit"},
+    hosts::HelpOption(kHelp),
+    hosts::VersionOption(kVersion),
 };
 
 constexpr std::string_view kUsageIntroduction =
