@@ -11,23 +11,13 @@
 
 #include "console/screen.h"
 #include "tests/support/png_reading.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Home {
- public:
-  Home() {
-    std::string pattern = (fs::temp_directory_path() / "quibel-pictures-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~Home() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using Home = testing_support::TemporaryFolder;
 
 struct FolderCase {
   const char* name;

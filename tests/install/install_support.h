@@ -8,23 +8,13 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/key_names.h"
+#include "tests/support/temporary_folder.h"
 
 namespace install_testing {
 
 using testing_support::RunCommand;
 
-// A fresh folder, removed with everything in it at the end of the scope.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing_support::TemporaryFolder;
 
 std::string ReadFile(const std::filesystem::path& path);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -31,19 +32,7 @@ ChildResult Render(const std::vector<std::string>& arguments) {
   return RunChild(command);
 }
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "quibel-animation-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~Folder() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  bool Empty() const { return fs::is_empty(path_); }
-
- private:
-  fs::path path_;
-};
+using Folder = testing_support::TemporaryFolder;
 
 Picture ReadPng(const std::string& path) {
   png_image png{};

@@ -20,6 +20,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/reference.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -60,19 +61,7 @@ const std::vector<std::string> kEndlessListing = {"--clock", "12:00:00.50", "--f
                                                   "1000000000000000000", "--list"};
 constexpr std::chrono::seconds kPatience{60};
 
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quibel-render-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TemporaryFolder() { fs::remove_all(path_); }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  bool Empty() const { return fs::is_empty(path_); }
-
- private:
-  fs::path path_;
-};
+using testing_support::TemporaryFolder;
 
 struct Image {
   png_uint_32 width = 0, height = 0;

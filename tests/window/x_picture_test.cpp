@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,10 +12,11 @@
 #include "console/screen.h"
 #include "console/start.h"
 #include "demo/demo.h"
+#include "figures/figure_recorder.h"
 #include "hosts/common/clock_reading.h"
 #include "hosts/memory/memory_host.h"
 #include "tests/support/png_reading.h"
-#include "figures/figure_recorder.h"
+#include "tests/support/temporary_folder.h"
 // Xlib's macros last.
 #include "tests/support/x_window_fixture.h"
 
@@ -44,14 +46,14 @@ class XPictureTest : public XWindowTest {
   void SetUp() override {
     XWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    std::string pattern = (fs::temp_directory_path() / "qt-x-pictures-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
+    temporary_ = std::make_unique<TemporaryFolder>();
+    folder_ = temporary_->path();
     fs::create_directories(folder_ / "config");
     fs::create_directories(folder_ / "pictures");
   }
   void TearDown() override {
     XWindowTest::TearDown();
-    if (!folder_.empty()) fs::remove_all(folder_);
+    temporary_.reset();
   }
 
   // Starts the program with its pictures going to `pictures`, and leaves the title.
@@ -83,6 +85,7 @@ class XPictureTest : public XWindowTest {
     return found;
   }
 
+  std::unique_ptr<TemporaryFolder> temporary_;
   fs::path folder_;
 };
 

@@ -1,5 +1,6 @@
 #include "tools/render/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 #include <string_view>
@@ -38,6 +39,21 @@ constexpr std::string_view kUsageIntroduction =
     "Runs the demo without a display, its clock reading HH:MM:SS.CC and TEXT typed\n"
     "before the start, and stops right after figure N (or when Escape ends the run).\n"
     "\n";
+
+// The animation's options, whole numbers from 1: what each counts, and its most.
+struct WholeOption {
+  int id;
+  std::string_view name;
+  const char* counts;
+  std::uint32_t most;
+  std::uint32_t Options::*field;
+};
+static_assert(console::kSlowestSpeed == 1);
+constexpr WholeOption kWholeOptions[] = {
+    {kSpeed, "speed", "figures a second", console::kFastestSpeed, &Options::speed},
+    {kFps, "fps", "frames a second", kMostFramesPerSecond, &Options::fps},
+    {kSeconds, "seconds", "seconds", kLongestAnimation, &Options::seconds},
+};
 
 std::optional<std::uint64_t> ParseCount(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -117,33 +133,19 @@ ParsedOptions ParseOptions(std::span<const char* const> arguments) {
         if (use.value.empty()) return fail("--out wants a file name");
         options.out = std::string(use.value);
         break;
-      case kSpeed: {
-        const auto speed = ParseWithin(use.value, console::kSlowestSpeed, console::kFastestSpeed);
-        if (!speed) {
-          return fail("--speed wants a whole number of figures a second from 1 to " +
-                      std::to_string(console::kFastestSpeed) + ", not " + shown);
-        }
-        options.speed = *speed;
-        paced = true;
-        break;
-      }
-      case kFps: {
-        const auto fps = ParseWithin(use.value, 1, kMostFramesPerSecond);
-        if (!fps) {
-          return fail("--fps wants a whole number of frames a second from 1 to " +
-                      std::to_string(kMostFramesPerSecond) + ", not " + shown);
-        }
-        options.fps = *fps;
-        paced = true;
-        break;
-      }
+      case kSpeed:
+      case kFps:
       case kSeconds: {
-        const auto seconds = ParseWithin(use.value, 1, kLongestAnimation);
-        if (!seconds) {
-          return fail("--seconds wants a whole number of seconds from 1 to " +
-                      std::to_string(kLongestAnimation) + ", not " + shown);
+        const WholeOption& whole =
+            *std::find_if(std::begin(kWholeOptions), std::end(kWholeOptions),
+                          [&](const WholeOption& option) { return option.id == use.id; });
+        const auto value = ParseWithin(use.value, 1, whole.most);
+        if (!value) {
+          return fail("--" + std::string(whole.name) + " wants a whole number of " + whole.counts +
+                      " from 1 to " + std::to_string(whole.most) + ", not " + shown);
         }
-        options.seconds = *seconds;
+        options.*whole.field = *value;
+        paced = paced || use.id != kSeconds;
         break;
       }
     }
