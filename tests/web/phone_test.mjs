@@ -30,24 +30,33 @@ async function tapControl(page, id) {
   await page.locator(`#${id}`).tap();
 }
 
-test('in portrait the picture fills the width at the top, the line and controls below it, ' +
-     'and nothing scrolls', async () => {
-  await withPage({ ...kPhone }, async ({ page }) => {
-    await untilWaiting(page, 'key or tick');
-    const picture = await page.locator('#screen').boundingBox();
-    assert.equal(picture.x, 0);
-    assert.ok(Math.abs(picture.y) < 0.5, `the picture is ${picture.y} px from the top`);
-    assert.equal(picture.width, kPhone.width);
-    assert.ok(Math.abs(picture.height - kPhone.width * 3 / 4) < 1, `height ${picture.height}`);
-    const panel = await page.locator('#panel').boundingBox();
-    assert.ok(panel.y >= picture.y + picture.height, 'the controls cover the picture');
-    assert.ok(panel.y + panel.height <= kPhone.height, 'the controls go past the screen');
-    const extent = await page.evaluate(() => ({
-      width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight,
-    }));
-    assert.deepEqual(extent, { width: kPhone.width, height: kPhone.height });
+// Upright, the picture fills the width at the top with the line and the controls below it;
+// sideways it is centred between bars at the full height, as on a desktop, the controls over its
+// foot. Nothing scrolls either way.
+for (const [layout, device, expected, panelBelow] of [
+  ['upright', kPhone, { x: 0, y: 0, width: 390, height: 292.5 }, true],
+  ['sideways', { ...kPhone, width: 844, height: 390 }, { x: 162, y: 0, width: 520, height: 390 }, false],
+]) {
+  test(`on a phone held ${layout} the picture is ${expected.width}x${expected.height} at ` +
+       `${expected.x},${expected.y} and nothing scrolls`, async () => {
+    await withPage({ ...device }, async ({ page }) => {
+      await untilWaiting(page, 'key or tick');
+      const picture = await page.locator('#screen').boundingBox();
+      // Within a screen pixel: a third of a CSS pixel.
+      for (const side of ['x', 'y', 'width', 'height']) {
+        assert.ok(Math.abs(picture[side] - expected[side]) < 0.34,
+                  `${side} ${picture[side]}, not ${expected[side]}`);
+      }
+      const panel = await page.locator('#panel').boundingBox();
+      assert.equal(panel.y >= picture.y + picture.height, panelBelow, 'the controls\' place');
+      assert.ok(panel.y + panel.height <= device.height, 'the controls go past the screen');
+      const extent = await page.evaluate(() => ({
+        width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight,
+      }));
+      assert.deepEqual(extent, { width: device.width, height: device.height });
+    });
   });
-});
+}
 
 test('the line shows with the title and goes while drawing, until the next touch', async () => {
   await withPage({ ...kPhone }, async ({ page }) => {
