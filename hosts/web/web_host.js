@@ -13,6 +13,9 @@ mergeInto(LibraryManager.library, {
     // Set while the program waits for a key: resumes it.
     wake: null,
     listeners: [],
+    // The picture's place on the page in CSS pixels, as last laid out, and what watches it.
+    place: null,
+    placeWatch: null,
   },
 
   $qtListen__deps: ['$qtPage'],
@@ -53,9 +56,21 @@ mergeInto(LibraryManager.library, {
     };
     qtListen(window, 'keydown', onKey(1));
     qtListen(window, 'keyup', onKey(0));
+    // The place is measured once here and then told by the browser after each layout that
+    // changes it, so that putting a frame on the page never has to wait for a layout (the
+    // first one, with the line's text, would come out of the title's pause). A new pixel ratio
+    // comes with a resize.
+    var stage = page.canvas.parentElement;
+    var box = stage.getBoundingClientRect();
+    page.place = {width: box.width, height: box.height};
+    page.placeWatch = new ResizeObserver(function(entries) {
+      var size = entries[entries.length - 1].contentRect;
+      page.place = {width: size.width, height: size.height};
+      _qt_web_redraw();
+    });
+    page.placeWatch.observe(stage);
     qtListen(window, 'resize', function() { _qt_web_redraw(); });
     // A double-click on the picture or around it; a double tap is two taps, each a key.
-    var stage = page.canvas.parentElement;
     var lastPointer = '';
     qtListen(stage, 'pointerdown', function(event) { lastPointer = event.pointerType; });
     qtListen(stage, 'dblclick', function() {
@@ -78,7 +93,7 @@ mergeInto(LibraryManager.library, {
   qt_web_output_size__deps: ['$qtPage'],
   qt_web_output_size: function(widthOut, heightOut) {
     var ratio = window.devicePixelRatio || 1;
-    var place = qtPage.canvas.parentElement.getBoundingClientRect();
+    var place = qtPage.place;
     HEAP32[widthOut >> 2] = Math.round(place.width * ratio);
     HEAP32[heightOut >> 2] = Math.round(place.height * ratio);
   },
@@ -252,6 +267,7 @@ mergeInto(LibraryManager.library, {
       entry[0].removeEventListener(entry[1], entry[2]);
     });
     qtPage.listeners = [];
+    qtPage.placeWatch.disconnect();
     Module['ended'] = {status: status};
     if (Module['onRunEnd']) Module['onRunEnd'](status);
     // Never woken: nothing of the program runs again.

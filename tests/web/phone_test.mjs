@@ -58,6 +58,23 @@ for (const [layout, device, expected, panelBelow] of [
   });
 }
 
+test('turned sideways and back while drawing, the picture follows', async () => {
+  await withPage({ ...kPhone }, async ({ page }) => {
+    await untilWaiting(page, 'key or tick');
+    await page.locator('#screen').tap();
+    await untilFigures(page, 1000);
+    const placedAt = (expected) => waitFor(page, (expected) => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return ['x', 'y', 'width', 'height'].every((side) => Math.abs(box[side] - expected[side]) < 0.34);
+    }, expected);
+    await page.setViewportSize({ width: 844, height: 390 });
+    await placedAt({ x: 162, y: 0, width: 520, height: 390 });
+    await page.setViewportSize({ width: 390, height: 844 });
+    await placedAt({ x: 0, y: 0, width: 390, height: 292.5 });
+    assert.equal((await shown(page)).ended, null);
+  });
+});
+
 test('the line shows with the title and goes while drawing, until the next touch', async () => {
   await withPage({ ...kPhone }, async ({ page }) => {
     await untilWaiting(page, 'key or tick');
