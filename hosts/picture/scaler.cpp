@@ -37,24 +37,25 @@ std::vector<Tap> NearestTaps(int source, int picture) {
   return taps;
 }
 
-PictureScaler::PictureScaler(int source_width, int source_height, const Viewport& viewport)
-    : viewport_(viewport), source_width_(source_width), source_height_(source_height) {
+PictureTaps TapsFor(int source_width, int source_height, const Viewport& viewport) {
   const picture::Rect& picture = viewport.picture;
   if (viewport.scale_x == 1 && viewport.scale_y == 1) {
-    columns_ = NearestTaps(source_width, picture.width);
-    rows_ = NearestTaps(source_height, picture.height);
-  } else {
-    columns_ = LinearTaps(source_width, viewport.scale_x, picture.width);
-    rows_ = LinearTaps(source_height, viewport.scale_y, picture.height);
+    return {NearestTaps(source_width, picture.width), NearestTaps(source_height, picture.height)};
   }
+  return {LinearTaps(source_width, viewport.scale_x, picture.width),
+          LinearTaps(source_height, viewport.scale_y, picture.height)};
+}
+
+PictureScaler::PictureScaler(int source_width, int source_height, const Viewport& viewport)
+    : viewport_(viewport), source_width_(source_width), source_height_(source_height) {
+  PictureTaps taps = TapsFor(source_width, source_height, viewport);
+  columns_ = std::move(taps.columns);
+  rows_ = std::move(taps.rows);
   first_row_.resize(columns_.size());
   second_row_.resize(columns_.size());
   looked_up_.resize(static_cast<std::size_t>(std::max(source_width, 0)));
 }
 
-namespace {
-
-// Two rows mixed channel by channel: 16-bit arithmetic the compiler does many lanes at a time.
 void MixRows(const std::uint32_t* first, const std::uint32_t* second, std::uint32_t weight,
              std::uint32_t* out, std::size_t width) {
   const auto* a = reinterpret_cast<const std::uint8_t*>(first);
@@ -67,8 +68,6 @@ void MixRows(const std::uint32_t* first, const std::uint32_t* second, std::uint3
         static_cast<std::uint16_t>(a[i] * keep + b[i] * take + kWholeWeight / 2) >> 8);
   }
 }
-
-}  // namespace
 
 template <typename RowScaler>
 void PictureScaler::ScaleRows(const RowScaler& scale_row, std::uint32_t* out, int out_pitch) {

@@ -32,6 +32,14 @@ std::vector<Tap> LinearTaps(int source, int scale, int picture);
 // nearest filter samples a texture.
 std::vector<Tap> NearestTaps(int source, int picture);
 
+// The taps across and down that the window's picture takes for a source of that size: linear
+// after the whole enlargement, nearest where no whole enlargement fits either way.
+struct PictureTaps {
+  std::vector<Tap> columns;
+  std::vector<Tap> rows;
+};
+PictureTaps TapsFor(int source_width, int source_height, const Viewport& viewport);
+
 // a and b (0xAARRGGBB) mixed, b weighing `weight` / 256, each channel rounded to nearest; a
 // itself when `weight` is 0. Two channels at a time, each in its own 16 bits.
 constexpr std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
@@ -43,6 +51,11 @@ constexpr std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t weig
       ((a >> 8 & 0x00FF00FFu) * keep + (b >> 8 & 0x00FF00FFu) * weight + kHalves) & 0xFF00FF00u;
   return (red_blue & 0x00FF00FFu) | alpha_green;
 }
+
+// `width` pixels of two rows mixed channel by channel as Mix mixes two pixels, the second weighing
+// `weight` / 256: 16-bit arithmetic the compiler does many lanes at a time.
+void MixRows(const std::uint32_t* first, const std::uint32_t* second, std::uint32_t weight,
+             std::uint32_t* out, std::size_t width);
 
 // Scales a source image of a given size to a viewport's picture as the window's OpenGL path
 // shows it: enlarged by the whole factors, then smoothed linearly; sampled nearest where no

@@ -43,6 +43,9 @@ std::set<std::string> InstalledFiles() {
   std::set<std::string> files = {
       QUIBEL_BINDIR "/quibel-tanvor",
       QUIBEL_BINDIR "/quibel-tanvor-render",
+      kScreensaver,
+      kScreensaverSettings,
+      kScreensaverEntry,
       "share/man/man6/quibel-tanvor.6.gz",
       "share/man/man6/quibel-tanvor-render.6.gz",
       kDesktopEntry,

@@ -31,6 +31,12 @@ std::string ScalableIconPath();
 // AppStream id.
 inline constexpr const char* kDesktopEntry = "share/applications/" QUIBEL_APP_ID ".desktop";
 inline constexpr const char* kMetainfo = "share/metainfo/" QUIBEL_APP_ID ".metainfo.xml";
+// The screensaver: the hack where xscreensaver looks for hacks, its settings for xscreensaver,
+// and the entry through which xfce4-screensaver and mate-screensaver find it.
+inline constexpr const char* kScreensaver = "libexec/xscreensaver/quibel-tanvor";
+inline constexpr const char* kScreensaverSettings = "share/xscreensaver/config/quibel-tanvor.xml";
+inline constexpr const char* kScreensaverEntry =
+    "share/applications/screensavers/quibel-tanvor.desktop";
 
 // The licence texts of what the binaries embed, relative to the licences folder.
 std::vector<std::filesystem::path> LicenceFiles();

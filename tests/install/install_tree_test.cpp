@@ -11,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,65 @@ TEST_F(InstallTree, DesktopEntryIsValidAndStartsTheInstalledProgram) {
     EXPECT_TRUE(fields.contains(field)) << field;
   }
   EXPECT_TRUE(fs::exists(prefix() / QUIBEL_BINDIR / "quibel-tanvor"));
+}
+
+// xfce4-screensaver and mate-screensaver start the hack by the entry's command, with --root; it
+// is valid (a screensaver's entry has no main category, which the validator only hints at) and
+// shown by those two alone, not in every desktop's menu.
+TEST_F(InstallTree, ScreensaverEntryIsValidAndStartsTheInstalledHack) {
+  const fs::path entry = prefix() / install_testing::kScreensaverEntry;
+  const auto validated = RunCommand({"desktop-file-validate", entry.string()});
+  EXPECT_EQ(validated.exit_status, 0) << validated.out << validated.err;
+  for (const std::string& line : Lines(validated.out + validated.err)) {
+    EXPECT_NE(line.find(": hint: "), std::string::npos) << line;
+  }
+  const std::vector<std::string> lines = Lines(ReadFile(entry));
+  const std::set<std::string> fields(lines.begin(), lines.end());
+  const std::string hack = (prefix() / install_testing::kScreensaver).string();
+  for (const std::string& field :
+       {std::string("[Desktop Entry]"), std::string("Type=Application"), "Exec=" + hack + " --root",
+        "TryExec=" + hack, std::string("Categories=Screensaver;"),
+        std::string("OnlyShowIn=MATE;XFCE;")}) {
+    EXPECT_TRUE(fields.contains(field)) << field;
+  }
+  // Without a display the hack says so; its options were taken.
+  const std::vector<std::string> no_display = {"PATH=/usr/bin:/bin"};
+  const auto run = RunCommand({hack, "--root"}, &no_display);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "quibel-tanvor: cannot open the display ''\n");
+}
+
+// xscreensaver's settings dialog builds the hack's command from its settings file: the command
+// with the default of every setting, and with each switch turned on, is one the hack takes.
+TEST_F(InstallTree, ScreensaverSettingsGiveCommandsTheHackTakes) {
+  const std::string settings = ReadFile(prefix() / install_testing::kScreensaverSettings);
+  EXPECT_NE(settings.find("<screensaver name=\"quibel-tanvor\""), std::string::npos);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(settings, match, std::regex(R"re(<command arg="([^"]*)"/>)re")));
+  std::vector<std::string> command = {(prefix() / install_testing::kScreensaver).string()};
+  command.push_back(match[1]);
+  ASSERT_TRUE(std::regex_search(
+      settings, match,
+      std::regex(R"re(<number id="speed"[^>]*arg="--speed %"[^>]*default="(\d+)")re")))
+      << settings;
+  EXPECT_EQ(match[1], "1751");
+  command.insert(command.end(), {"--speed", match[1]});
+  std::vector<std::vector<std::string>> commands = {command};
+  const std::regex switch_arg(R"re(arg-set="([^"]*)")re");
+  for (auto it = std::sregex_iterator(settings.begin(), settings.end(), switch_arg);
+       it != std::sregex_iterator(); ++it) {
+    std::vector<std::string> with = command;
+    std::istringstream words((*it)[1].str());
+    for (std::string word; words >> word;) with.push_back(word);
+    commands.push_back(with);
+  }
+  EXPECT_GE(commands.size(), 2u);
+  const std::vector<std::string> no_display = {"PATH=/usr/bin:/bin"};
+  for (const auto& each : commands) {
+    const auto run = RunCommand(each, &no_display);
+    // A command the hack refuses would be status 2; this one gets as far as the display.
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+  }
 }
 
 // Software centres read the metainfo; it passes AppStream's own check with nothing to warn of,

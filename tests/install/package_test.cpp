@@ -172,6 +172,18 @@ TEST_F(DebianPackage, UnpackedProgramsRunAndTheDesktopEntryStartsThePackagedOne)
   EXPECT_EQ(found.out, (programs / kPackage).string() + "\n");
 }
 
+// The screensaver daemons find the hack where the package puts it.
+TEST_F(DebianPackage, ScreensaverEntryNamesThePackagedHack) {
+  const auto entry = install_testing::ReadFile(root() / "usr" / install_testing::kScreensaverEntry);
+  EXPECT_NE(entry.find("\nExec=/usr/" + std::string(install_testing::kScreensaver) + " --root\n"),
+            std::string::npos)
+      << entry;
+  const auto help =
+      RunCommand({(root() / "usr" / install_testing::kScreensaver).string(), "--help"});
+  EXPECT_EQ(help.exit_status, 0) << help.err;
+  EXPECT_NE(help.out.find("--window-id"), std::string::npos) << help.out;
+}
+
 TEST_F(DebianPackage, LintianFindsNoErrorNoWarningAndNoMissingHardening) {
   // Its informational notes too, where the missing hardening shows. Its own temporary files go to
   // the temporary folder, which goes with everything in it.

@@ -97,11 +97,18 @@ class XWindowTest : public ::testing::Test {
 
     int display_pipe[2];
     ASSERT_EQ(pipe(display_pipe), 0);
-    const std::optional<pid_t> server =
-        StartX({"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
-                std::to_string(size_.width) + "x" + std::to_string(size_.height) + "x24",
-                "-nolisten", "tcp", "-noreset"},
-               environment_);
+    std::vector<std::string> server_command = {
+        "Xvfb",
+        "-displayfd",
+        std::to_string(display_pipe[1]),
+        "-screen",
+        "0",
+        std::to_string(size_.width) + "x" + std::to_string(size_.height) + "x24",
+        "-nolisten",
+        "tcp",
+        "-noreset"};
+    server_command.insert(server_command.end(), server_arguments_.begin(), server_arguments_.end());
+    const std::optional<pid_t> server = StartX(server_command, environment_);
     close(display_pipe[1]);
     XSetErrorHandler(IgnoreXError);
     if (!server) {
@@ -324,6 +331,18 @@ class XWindowTest : public ::testing::Test {
                           &geometry.y, &child);
     return geometry;
   }
+  // The largest 4:3 picture in the middle of `area`.
+  static Geometry PictureIn(const Geometry& area) {
+    Geometry picture = area;
+    if (area.width * 3 >= area.height * 4) {
+      picture.width = area.height * 4 / 3;
+    } else {
+      picture.height = area.width * 3 / 4;
+    }
+    picture.x += (area.width - picture.width) / 2;
+    picture.y += (area.height - picture.height) / 2;
+    return picture;
+  }
   static std::string Describe(const Geometry& geometry) {
     return std::to_string(geometry.x) + "," + std::to_string(geometry.y) + " " +
            std::to_string(geometry.width) + " x " + std::to_string(geometry.height);
@@ -527,6 +546,7 @@ class XWindowTest : public ::testing::Test {
 
   const ScreenSize size_;
   std::vector<std::string> program_environment_;  // added to the program's
+  std::vector<std::string> server_arguments_;     // added to Xvfb's, before SetUp
   pid_t server_ = 0, manager_ = 0, program_ = 0;
   int manager_output_ = -1;
   ServerFiles server_files_;

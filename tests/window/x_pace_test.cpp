@@ -9,6 +9,7 @@
 #include "hosts/memory/memory_host.h"
 #include "hosts/picture/frame.h"
 #include "figures/figure_recorder.h"
+#include "tests/support/figure_finder.h"
 #include "tests/support/x_window_fixture.h"
 // clang-format on
 
@@ -52,84 +53,12 @@ TEST_F(XWindowTest, PauseHaltsTheDrawingUntilAKey) {
   EXPECT_EQ(ProgramExit(), 0);
 }
 
-// The graphics screen as the window shows it, each pixel's palette index, and when it was seen.
-struct Picture {
-  std::vector<std::uint8_t> pixels;
-  bool in_palette = true;  // every pixel one of the palette's colours
-  Clock::time_point seen;
-};
-
-// Runs the demo on a memory host for a clock reading, at full speed, and finds after how many
-// figures its screen is each of `pictures` in turn (none where it never is within `most`).
-class FigureFinder : public figures::FigureRecorder {
- public:
-  FigureFinder(const std::vector<Picture>& pictures, std::uint64_t most)
-      : FigureRecorder(most), pictures_(pictures), found_(pictures.size()) {}
-
-  std::vector<std::optional<std::uint64_t>> Find(console::TimeOfDay clock) {
-    hosts::MemoryHost host;
-    host.SetTimeOfDay(clock);
-    console::StartConsole(host);
-    console::SetDrawObserver(this);
-    try {
-      demo::RunDemo();
-    } catch (const Stop&) {
-    }
-    console::SetDrawObserver(nullptr);
-    return found_;
-  }
-
- private:
-  bool Shows(const Picture& picture) const {
-    const auto& screen = console::CurrentScreen().pixels;
-    // A sparse look first: most figures differ from the picture there already.
-    for (std::size_t i = 0; i < screen.size(); i += 97) {
-      if (screen[i] != picture.pixels[i]) return false;
-    }
-    return std::memcmp(screen.data(), picture.pixels.data(), screen.size()) == 0;
-  }
-  void FigureDrawn(const figures::Figure&) override {
-    while (next_ < pictures_.size() && Shows(pictures_[next_])) found_[next_++] = figures();
-    if (next_ == pictures_.size()) throw Stop{};
-  }
-
-  const std::vector<Picture>& pictures_;
-  std::vector<std::optional<std::uint64_t>> found_;
-  std::size_t next_ = 0;
-};
-
-// Figures a second between two pictures found at figure counts `from` and `to`.
-double Rate(const Picture& first, std::uint64_t from, const Picture& second, std::uint64_t to) {
-  return static_cast<double>(to - from) /
-         std::chrono::duration<double>(second.seen - first.seen).count();
-}
-
 class XPacedWindowTest : public XWindowTest {
  protected:
   // The picture's pixels are the graphics screen's, exactly doubled.
   Picture SeePicture() {
-    const int scale = size_.graphics_scale;
-    const Clock::time_point asked = Clock::now();
-    XImage* image =
-        XGetImage(display_, DefaultRootWindow(display_), size_.picture_left, size_.picture_top,
-                  size_.picture_width, size_.picture_height, AllPlanes, ZPixmap);
-    Picture picture;
-    picture.seen = asked + (Clock::now() - asked) / 2;
-    picture.pixels.resize(console::kGraphicsWidth * console::kGraphicsHeight);
-    const auto& palette = hosts::picture::kPaletteArgb;
-    for (int y = 0; y < console::kGraphicsHeight; ++y) {
-      for (int x = 0; x < console::kGraphicsWidth; ++x) {
-        const auto rgb = static_cast<std::uint32_t>(XGetPixel(image, scale * x, scale * y));
-        const auto at = std::find_if(palette.begin(), palette.end(), [&](std::uint32_t argb) {
-          return (argb & 0xFFFFFF) == (rgb & 0xFFFFFF);
-        });
-        picture.in_palette = picture.in_palette && at != palette.end();
-        picture.pixels[y * console::kGraphicsWidth + x] =
-            static_cast<std::uint8_t>(at - palette.begin());
-      }
-    }
-    XDestroyImage(image);
-    return picture;
+    return testing_support::SeePicture(display_, DefaultRootWindow(display_), size_.picture_left,
+                                       size_.picture_top, size_.graphics_scale);
   }
 
   // The processor time of the program's main thread, which draws, in seconds.
@@ -157,15 +86,8 @@ TEST_F(XPacedWindowTest, AtASpeedTheScreenShowsTheFullSpeedFiguresAtThatRateWhil
                 "FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC"});
   EXPECT_TRUE(Eventually([&] { return WindowTitle() == "Quibel Tanvor \u2014 1751 figures/s"; }))
       << "title: " << WindowTitle();
-  // The graphics screen on the whole picture: the palette's colours only, some of them no grey
-  // that the text screen shows.
-  PressUntil("space", [&] {
-    const Picture picture = SeePicture();
-    return picture.in_palette &&
-           std::any_of(picture.pixels.begin(), picture.pixels.end(), [](std::uint8_t pixel) {
-             return pixel != 0 && pixel != 7 && pixel != 8 && pixel != 15;
-           });
-  });
+  // The graphics screen on the whole picture.
+  PressUntil("space", [&] { return ShowsDrawing(SeePicture()); });
 
   // Two looks two seconds apart, then the same after Ctrl+F12.
   std::vector<Picture> pictures;

@@ -23,19 +23,6 @@ class XWindowWithoutManagerTest : public XWindowTest,
  protected:
   XWindowWithoutManagerTest() : XWindowTest(GetParam().screen) {}
 
-  // The largest 4:3 picture in the middle of `area`.
-  static Geometry PictureIn(const Geometry& area) {
-    Geometry picture = area;
-    if (area.width * 3 >= area.height * 4) {
-      picture.width = area.height * 4 / 3;
-    } else {
-      picture.height = area.width * 3 / 4;
-    }
-    picture.x += (area.width - picture.width) / 2;
-    picture.y += (area.height - picture.height) / 2;
-    return picture;
-  }
-
   // The figures fill the picture in `area` whole, and nothing is lit outside it.
   void ExpectTheFiguresToFill(const Geometry& area) {
     const Geometry picture = PictureIn(area);
