@@ -146,6 +146,8 @@ constexpr std::array<KeyRow, static_cast<std::size_t>(PcKey::kCount)> kKeyTable 
     {K::kKeypadPeriod, {'.', 83}, {'.', 83}, {0, 147}, kNothing},
     // Print Screen alone prints the screen rather than typing; only Ctrl gives a code.
     {K::kPrintScreen, kNothing, kNothing, {0, 114}, kNothing},
+    // Pause never types: it is always a chord.
+    {K::kPause, kNothing, kNothing, kNothing, kNothing},
 }};
 
 constexpr bool InPcKeyOrder() {
@@ -185,6 +187,47 @@ KeyCodes PcKeyCodes(PcKey key, Modifiers modifiers) {
   if (modifiers.control) return row.control;
   if (modifiers.shift) return row.shift;
   return row.plain;
+}
+
+KeyChord ChordOf(PcKey key, Modifiers modifiers) {
+  switch (key) {
+    case PcKey::kPause:
+      return modifiers.control ? KeyChord::kCtrlBreak : KeyChord::kPause;
+    case PcKey::kScrollLock:
+      return modifiers.control ? KeyChord::kCtrlBreak : KeyChord::kNone;
+    case PcKey::kNumLock:
+      return modifiers.control ? KeyChord::kPause : KeyChord::kNone;
+    case PcKey::kF10:
+      return modifiers.control ? KeyChord::kKeepPicture : KeyChord::kNone;
+    case PcKey::kF11:
+      return modifiers.control ? KeyChord::kHalveSpeed : KeyChord::kNone;
+    case PcKey::kF12:
+      return modifiers.control ? KeyChord::kDoubleSpeed : KeyChord::kNone;
+    case PcKey::kEnter:
+    case PcKey::kKeypadEnter:
+      return modifiers.alt ? KeyChord::kToggleFullScreen : KeyChord::kNone;
+    default:
+      return KeyChord::kNone;
+  }
+}
+
+std::optional<InputKind> ChordInput(KeyChord chord) {
+  switch (chord) {
+    case KeyChord::kCtrlBreak:
+      return InputKind::kCtrlBreak;
+    case KeyChord::kPause:
+      return InputKind::kPause;
+    case KeyChord::kHalveSpeed:
+      return InputKind::kHalveSpeed;
+    case KeyChord::kDoubleSpeed:
+      return InputKind::kDoubleSpeed;
+    case KeyChord::kKeepPicture:
+      return InputKind::kKeepPicture;
+    case KeyChord::kNone:
+    case KeyChord::kToggleFullScreen:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::optional<TypingKey> KeyTyping(std::uint8_t character) {

@@ -1,9 +1,12 @@
-// The PC keyboard: its keys, their scan codes, and the character and scan code each key gives
-// with Shift, Ctrl or Alt held. Hosts translate their own key events through this one table.
+// The PC keyboard: its keys, their scan codes, the character and scan code each key gives with
+// Shift, Ctrl or Alt held, and the chords that act instead of typing. Hosts map their own key
+// names to these keys and translate the rest through this one table.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+
+#include "console/host.h"
 
 namespace console {
 
@@ -18,7 +21,7 @@ enum class PcKey : std::uint8_t {
   kInsert, kDelete, kHome, kEnd, kPageUp, kPageDown, kUp, kDown, kLeft, kRight,
   kNumLock, kScrollLock, kKeypadSlash, kKeypadStar, kKeypadMinus, kKeypadPlus, kKeypadEnter,
   kKeypad0, kKeypad1, kKeypad2, kKeypad3, kKeypad4, kKeypad5, kKeypad6, kKeypad7, kKeypad8,
-  kKeypad9, kKeypadPeriod, kPrintScreen,
+  kKeypad9, kKeypadPeriod, kPrintScreen, kPause,
   // clang-format on
   kCount
 };
@@ -39,6 +42,24 @@ struct KeyCodes {
 // keys without one, and {0, 0} where the combination gives nothing at all. Alt wins over Ctrl,
 // and Ctrl over Shift. Modifier and lock keys give {0, their scan code}.
 KeyCodes PcKeyCodes(PcKey key, Modifiers modifiers);
+
+// What a key going down does instead of typing, whatever host it comes from: the chords that act
+// at once. Each acts once when its key goes down (a held key's repeats do nothing) and none
+// reaches the key queue.
+enum class KeyChord : std::uint8_t {
+  kNone,              // the key types as PcKeyCodes says
+  kCtrlBreak,         // Ctrl with Pause, or with Scroll Lock as on the earliest keyboards
+  kPause,             // Pause alone, or Ctrl with Num Lock
+  kHalveSpeed,        // Ctrl+F11
+  kDoubleSpeed,       // Ctrl+F12
+  kKeepPicture,       // Ctrl+F10: a picture of the screen
+  kToggleFullScreen,  // Alt with either Enter: the host's own, nothing for the console
+};
+
+KeyChord ChordOf(PcKey key, Modifiers modifiers);
+
+// The input event a chord gives the console, for all but kNone and kToggleFullScreen.
+std::optional<InputKind> ChordInput(KeyChord chord);
 
 struct TypingKey {
   PcKey key;

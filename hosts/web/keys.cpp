@@ -63,6 +63,8 @@ constexpr std::array kCodeKeys = std::to_array<CodeKey>({
     {"Numpad6", PcKey::kKeypad6}, {"Numpad7", PcKey::kKeypad7}, {"Numpad8", PcKey::kKeypad8},
     {"Numpad9", PcKey::kKeypad9}, {"NumpadDecimal", PcKey::kKeypadPeriod},
     {"PrintScreen", PcKey::kPrintScreen},
+    // Browsers name the Pause key "Cancel" while Ctrl is held.
+    {"Pause", PcKey::kPause}, {"Cancel", PcKey::kPause},
 });
 
 // With Num Lock off the keypad's keys are the cursor keys (the browser then names them by what
@@ -79,9 +81,6 @@ constexpr std::array kKeypadAsCursor = std::to_array<std::pair<PcKey, std::optio
 
 bool Printable(std::uint8_t character) { return character >= 0x20 && character < 0x7F; }
 
-// Ctrl with Pause is Break; browsers name that key "Pause" or, with Ctrl held, "Cancel".
-bool IsPauseKey(std::string_view code) { return code == "Pause" || code == "Cancel"; }
-
 }  // namespace
 
 std::optional<PcKey> PcKeyForCode(std::string_view code) {
@@ -96,27 +95,19 @@ KeyEffect KeyDown(const BrowserKey& key) {
   constexpr KeyEffect kLeftToTheBrowser{.owned = false, .input = console::kUncodedKey};
   // Meta's combinations are the browser's and the desktop's.
   if (key.meta) return kLeftToTheBrowser;
-  // Ctrl+Break and Pause act once, when the key goes down; Break is Ctrl with the Pause key or
-  // with Scroll Lock, as on the earliest keyboards, and Ctrl with Num Lock also pauses.
-  const auto once = [&](InputKind kind) {
-    KeyEffect effect{.owned = true, .input = std::nullopt};
-    if (!key.repeat) effect.input = InputEvent{kind, 0, 0};
-    return effect;
-  };
-  if (IsPauseKey(key.code)) {
-    return once(key.control || key.code == "Cancel" ? InputKind::kCtrlBreak : InputKind::kPause);
-  }
-  if (key.control && key.code == "ScrollLock") return once(InputKind::kCtrlBreak);
-  if (key.control && key.code == "NumLock") return once(InputKind::kPause);
-  // Ctrl+F11 and Ctrl+F12 set the machine's speed; like Alt+Enter, they type nothing.
-  if (key.control && (key.code == "F11" || key.code == "F12")) {
-    return once(key.code == "F11" ? InputKind::kHalveSpeed : InputKind::kDoubleSpeed);
-  }
-  // Ctrl+F10 keeps a picture of the screen, and types nothing either.
-  if (key.control && key.code == "F10") return once(InputKind::kKeepPicture);
-
   std::optional<PcKey> pc_key = PcKeyForCode(key.code);
   if (!pc_key) return kLeftToTheBrowser;
+  // "Cancel" comes only with Ctrl held.
+  const console::Modifiers held{key.shift, key.control || key.code == "Cancel", key.alt};
+  const console::KeyChord chord = console::ChordOf(*pc_key, held);
+  if (chord == console::KeyChord::kToggleFullScreen) {
+    return {.owned = true, .input = std::nullopt, .toggle_full_screen = !key.repeat};
+  }
+  if (const auto signal = console::ChordInput(chord)) {
+    KeyEffect effect{.owned = true, .input = std::nullopt};
+    if (!key.repeat) effect.input = InputEvent{*signal, 0, 0};
+    return effect;
+  }
   if (key.typed == 0) {
     for (const auto& [keypad, cursor] : kKeypadAsCursor) {
       if (keypad != *pc_key) continue;
@@ -134,11 +125,11 @@ KeyEffect KeyDown(const BrowserKey& key) {
       const std::uint8_t scan = console::PcKeyCodes(*pc_key, {key.shift, false, false}).scan;
       return {.owned = true, .input = InputEvent{InputKind::kKeyDown, typed_code, scan}};
     }
-    // Without a character, the right Alt key is the PC's Alt.
+    // Without a character, the right Alt key is the PC's Alt, Alt+Enter included.
     modifiers = {key.shift, false, true};
-  }
-  if (modifiers.alt && (*pc_key == PcKey::kEnter || *pc_key == PcKey::kKeypadEnter)) {
-    return {.owned = true, .input = std::nullopt, .toggle_full_screen = !key.repeat};
+    if (console::ChordOf(*pc_key, modifiers) == console::KeyChord::kToggleFullScreen) {
+      return {.owned = true, .input = std::nullopt, .toggle_full_screen = !key.repeat};
+    }
   }
   console::KeyCodes codes = console::PcKeyCodes(*pc_key, modifiers);
   // What gives nothing on the PC stays the browser's (Ctrl with a digit changes tabs).

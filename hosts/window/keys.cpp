@@ -129,6 +129,7 @@ std::optional<PcKey> PcKeyAt(SDL_Scancode scancode) {
     case SDL_SCANCODE_KP_9: return PcKey::kKeypad9;
     case SDL_SCANCODE_KP_PERIOD: return PcKey::kKeypadPeriod;
     case SDL_SCANCODE_PRINTSCREEN: return PcKey::kPrintScreen;
+    case SDL_SCANCODE_PAUSE: return PcKey::kPause;
     default: return std::nullopt;
       // clang-format on
   }
@@ -175,41 +176,18 @@ WindowAction InputTranslator::KeyDown(const SDL_KeyboardEvent& key, std::deque<I
   const Uint16 mod = key.keysym.mod;
   const console::Modifiers modifiers{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0,
                                      (mod & KMOD_ALT) != 0};
-  // Ctrl+Break and Pause act once, when the key goes down; Break is Ctrl with the Pause key, or
-  // with Scroll Lock as on the earliest keyboards, and Ctrl with Num Lock also pauses.
-  if (scancode == SDL_SCANCODE_PAUSE) {
-    if (key.repeat == 0)
-      input.push_back({modifiers.control ? InputKind::kCtrlBreak : InputKind::kPause, 0, 0});
-    return WindowAction::kNone;
-  }
-  if (modifiers.control && scancode == SDL_SCANCODE_SCROLLLOCK) {
-    if (key.repeat == 0) input.push_back({InputKind::kCtrlBreak, 0, 0});
-    return WindowAction::kNone;
-  }
-  if (modifiers.control && scancode == SDL_SCANCODE_NUMLOCKCLEAR) {
-    if (key.repeat == 0) input.push_back({InputKind::kPause, 0, 0});
-    return WindowAction::kNone;
-  }
-  // Ctrl+F11 and Ctrl+F12 set the machine's speed; like Alt+Enter, they type nothing.
-  if (modifiers.control && (scancode == SDL_SCANCODE_F11 || scancode == SDL_SCANCODE_F12)) {
-    if (key.repeat == 0) {
-      input.push_back(
-          {scancode == SDL_SCANCODE_F11 ? InputKind::kHalveSpeed : InputKind::kDoubleSpeed, 0, 0});
-    }
-    return WindowAction::kNone;
-  }
-  // Ctrl+F10 keeps a picture of the screen, and types nothing either.
-  if (modifiers.control && scancode == SDL_SCANCODE_F10) {
-    if (key.repeat == 0) input.push_back({InputKind::kKeepPicture, 0, 0});
-    return WindowAction::kNone;
-  }
   const auto pc_key = PcKeyAt(scancode);
   if (!pc_key) {
     input.push_back(console::kUncodedKey);
     return WindowAction::kNone;
   }
-  if (modifiers.alt && (*pc_key == PcKey::kEnter || *pc_key == PcKey::kKeypadEnter)) {
+  const console::KeyChord chord = console::ChordOf(*pc_key, modifiers);
+  if (chord == console::KeyChord::kToggleFullScreen) {
     return key.repeat == 0 ? WindowAction::kToggleFullScreen : WindowAction::kNone;
+  }
+  if (const auto signal = console::ChordInput(chord)) {
+    if (key.repeat == 0) input.push_back({*signal, 0, 0});
+    return WindowAction::kNone;
   }
   const console::KeyCodes codes = console::PcKeyCodes(*pc_key, modifiers);
   if (codes.character == 0 && codes.scan == 0) {

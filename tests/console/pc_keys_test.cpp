@@ -64,6 +64,62 @@ TEST(PcKeysTest, ModifierAndLockKeysTypeNothing) {
   EXPECT_TRUE(console::scan::LeavesPauseOn(PcKeyCodes(PcKey::kInsert, kPlain).scan));
 }
 
+struct ChordCase {
+  const char* name;
+  PcKey key;
+  Modifiers modifiers;
+  console::KeyChord chord;
+};
+
+// The one policy every host follows: which keys and modifiers act at once instead of typing.
+TEST(PcKeysTest, TheChordsThatActInsteadOfTyping) {
+  using console::KeyChord;
+  constexpr Modifiers kCtrlShift{true, true, false};
+  constexpr Modifiers kCtrlAlt{false, true, true};
+  const ChordCase cases[] = {
+      {"Pause", PcKey::kPause, kPlain, KeyChord::kPause},
+      {"ShiftPause", PcKey::kPause, kShift, KeyChord::kPause},
+      {"CtrlPauseIsBreak", PcKey::kPause, kCtrl, KeyChord::kCtrlBreak},
+      {"CtrlAltPauseIsBreak", PcKey::kPause, kCtrlAlt, KeyChord::kCtrlBreak},
+      {"CtrlScrollLockIsBreak", PcKey::kScrollLock, kCtrl, KeyChord::kCtrlBreak},
+      {"ScrollLockAlone", PcKey::kScrollLock, kPlain, KeyChord::kNone},
+      {"CtrlNumLockPauses", PcKey::kNumLock, kCtrl, KeyChord::kPause},
+      {"NumLockAlone", PcKey::kNumLock, kPlain, KeyChord::kNone},
+      {"CtrlF11", PcKey::kF11, kCtrl, KeyChord::kHalveSpeed},
+      {"CtrlF12", PcKey::kF12, kCtrl, KeyChord::kDoubleSpeed},
+      {"CtrlShiftF12", PcKey::kF12, kCtrlShift, KeyChord::kDoubleSpeed},
+      {"F11Alone", PcKey::kF11, kPlain, KeyChord::kNone},
+      {"AltF12", PcKey::kF12, kAlt, KeyChord::kNone},
+      {"CtrlF10KeepsAPicture", PcKey::kF10, kCtrl, KeyChord::kKeepPicture},
+      {"F10Alone", PcKey::kF10, kPlain, KeyChord::kNone},
+      {"CtrlF9", PcKey::kF9, kCtrl, KeyChord::kNone},
+      {"AltEnter", PcKey::kEnter, kAlt, KeyChord::kToggleFullScreen},
+      {"AltKeypadEnter", PcKey::kKeypadEnter, kAlt, KeyChord::kToggleFullScreen},
+      {"CtrlAltEnter", PcKey::kEnter, kCtrlAlt, KeyChord::kToggleFullScreen},
+      {"Enter", PcKey::kEnter, kPlain, KeyChord::kNone},
+      {"CtrlEnter", PcKey::kEnter, kCtrl, KeyChord::kNone},
+      {"CtrlC", PcKey::kC, kCtrl, KeyChord::kNone},
+  };
+  for (const ChordCase& c : cases) {
+    EXPECT_EQ(console::ChordOf(c.key, c.modifiers), c.chord) << c.name;
+  }
+}
+
+TEST(PcKeysTest, EachChordGivesItsInputOrNoneAndPauseNeverTypes) {
+  using console::InputKind;
+  using console::KeyChord;
+  EXPECT_EQ(console::ChordInput(KeyChord::kCtrlBreak), InputKind::kCtrlBreak);
+  EXPECT_EQ(console::ChordInput(KeyChord::kPause), InputKind::kPause);
+  EXPECT_EQ(console::ChordInput(KeyChord::kHalveSpeed), InputKind::kHalveSpeed);
+  EXPECT_EQ(console::ChordInput(KeyChord::kDoubleSpeed), InputKind::kDoubleSpeed);
+  EXPECT_EQ(console::ChordInput(KeyChord::kKeepPicture), InputKind::kKeepPicture);
+  EXPECT_FALSE(console::ChordInput(KeyChord::kNone));
+  EXPECT_FALSE(console::ChordInput(KeyChord::kToggleFullScreen));
+  for (const Modifiers modifiers : {kPlain, kShift, kCtrl, kAlt}) {
+    EXPECT_EQ(PcKeyCodes(PcKey::kPause, modifiers), (KeyCodes{0, 0}));
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -82,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlKeepsPlace", Key("KeyY", U'z', kCtrl), 25, 21}),
     [](const auto& info) { return info.param.name; });
 
-// Ctrl+Break, Pause and the speed keys act once and never reach the key queue.
+// Ctrl+Break, Pause and the speed keys act once and never reach the key queue. Which chords there
+// are is the console's (tests/console/pc_keys_test.cpp); here, that the browser's names for the
+// keys reach them, "Cancel" (Ctrl with Pause) included.
 TEST(KeysThatActOnce, BreakPauseAndSpeedFromTheirKeysAndTheOldCombinations) {
   struct Case {
     const char* name;

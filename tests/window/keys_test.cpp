@@ -124,6 +124,8 @@ struct SignalCase {
   InputKind kind;
 };
 
+// Which chords there are is the console's (tests/console/pc_keys_test.cpp); here, that SDL's
+// names for their keys and modifiers reach them, once for a held key.
 class BreakAndPauseTest : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(BreakAndPauseTest, AreSignalledOnceAndNeverQueuedAsKeys) {
@@ -141,11 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"CtrlPause", SDL_SCANCODE_PAUSE, KMOD_LCTRL, InputKind::kCtrlBreak},
         SignalCase{"CtrlScrollLock", SDL_SCANCODE_SCROLLLOCK, KMOD_RCTRL, InputKind::kCtrlBreak},
         SignalCase{"CtrlNumLock", SDL_SCANCODE_NUMLOCKCLEAR, KMOD_LCTRL, InputKind::kPause},
-        // The machine's speed, with either Ctrl and whatever else is held.
+        // The machine's speed, with either Ctrl.
         SignalCase{"CtrlF11", SDL_SCANCODE_F11, KMOD_LCTRL, InputKind::kHalveSpeed},
         SignalCase{"CtrlF12", SDL_SCANCODE_F12, KMOD_RCTRL, InputKind::kDoubleSpeed},
-        SignalCase{"CtrlShiftF12", SDL_SCANCODE_F12, KMOD_LCTRL | KMOD_LSHIFT,
-                   InputKind::kDoubleSpeed},
         // A picture of the screen.
         SignalCase{"CtrlF10", SDL_SCANCODE_F10, KMOD_RCTRL, InputKind::kKeepPicture}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
