@@ -142,9 +142,10 @@ mergeInto(LibraryManager.library, {
       if (untilKey) {
         // What the program waits for, for the page's readers: a key alone, or a key or a tick.
         Module['waiting'] = timeout >= 0 ? 'key or tick' : 'key';
-        // And when the program first waited so: the title's pause began then, however late a
-        // loaded machine showed its frame.
-        if (Module['firstWait'] === undefined) Module['firstWait'] = performance.now();
+        // And the end of the first such wait, the title's pause, on the page's clock.
+        if (Module['firstDeadline'] === undefined && timeout >= 0) {
+          Module['firstDeadline'] = performance.now() + timeout;
+        }
         // A key arrives from inside the program's own listener: it resumes once that has
         // returned.
         page.wake = function() {

@@ -57,11 +57,16 @@ for (const key of ['Space', 'KeyQ', 'F1', 'ShiftLeft', 'ControlRight', 'AltLeft'
 
 test('without a key the title stays about two seconds', async () => {
   await withPage({}, async ({ page }) => {
+    const title = await shown(page);
     await untilWaiting(page, 'key or tick');
-    const paused = await page.evaluate(() => window.Module.firstWait);
-    const stayed = (await graphicsShownAt(page)) - paused;
-    // From the pause's first wait until the 36th tick ahead: 35 to 36 ticks of 54.9 ms. Measured
-    // from the title's first frame, a loaded machine's late frame would shorten it.
-    assert.ok(stayed >= 1900 && stayed < 2600, `the title stayed ${stayed} ms`);
+    const deadline = await page.evaluate(() => window.Module.firstDeadline);
+    const graphics = await graphicsShownAt(page);
+    // The pause waits until the 36th tick ahead, 35 to 36 ticks of 54.9 ms from its start, which
+    // comes before the title's first frame: a loaded machine shows that frame late, so from it
+    // the deadline may come sooner, never later. The graphics never come before the deadline.
+    const ahead = deadline - title.time;
+    assert.ok(ahead >= 1500 && ahead <= 1980, `the pause ends ${ahead} ms after the title shows`);
+    assert.ok(graphics >= deadline - 1, `graphics ${deadline - graphics} ms before the pause ends`);
+    assert.ok(graphics - title.time < 2600, `the title stayed ${graphics - title.time} ms`);
   });
 });
