@@ -163,15 +163,8 @@ void detail::ServiceHost() {
     HaltForPause();
   }
   PaceDrawing();
-  // A picture shows whole figures only: one asked for in the middle of a rectangle waits for
-  // its last side.
-  if (state.picture_asked) {
-    if (BetweenFigures()) {
-      KeepAskedPicture();
-    } else {
-      LookAtEndOfFigure();
-    }
-  }
+  // Between two figures: the picture is what the render tool draws for its count.
+  KeepAskedPicture();
 }
 
 void QueueKey(std::uint8_t character, std::uint8_t scan) { Enqueue(character, scan); }

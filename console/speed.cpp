@@ -173,9 +173,10 @@ void SetSpeed(std::uint32_t figures_per_second) {
   pacing.restart = true;
   pacing.measuring = false;
   pacing.measured_rate = 0;
-  // The new speed holds from the next figure on: the host is looked at after the next drawing.
+  // The new speed holds from the next figure on: the host is looked at once the figure being
+  // drawn, or else the next one, is whole, so that every look shows whole figures.
   pacing.next_check = 0;
-  Plan(1);
+  Plan(static_cast<int>(kQuartersPerFigure - QuartersDrawn() % kQuartersPerFigure));
 }
 
 std::uint32_t Speed() { return pacing.speed; }
@@ -197,13 +198,6 @@ void detail::DoubleSpeed() {
 }
 
 std::uint64_t detail::FiguresDrawn() { return QuartersDrawn() / kQuartersPerFigure; }
-
-bool detail::BetweenFigures() { return QuartersDrawn() % kQuartersPerFigure == 0; }
-
-void detail::LookAtEndOfFigure() {
-  const auto left = static_cast<int>(kQuartersPerFigure - QuartersDrawn() % kQuartersPerFigure);
-  if (left < quarters_until_service) Plan(left);
-}
 
 std::string SpeedName(std::uint32_t figures_per_second) {
   if (figures_per_second == kFullSpeed) return "full speed";

@@ -17,10 +17,7 @@ void PaceDrawing();
 void HalveSpeed();
 void DoubleSpeed();
 
-// Whole figures drawn since the start, and whether the drawing stands between two figures.
+// Whole figures drawn since the start; every look at the host comes between two figures.
 std::uint64_t FiguresDrawn();
-bool BetweenFigures();
-// Brings the next look at the host forward to the end of the figure being drawn.
-void LookAtEndOfFigure();
 
 }  // namespace console::detail

@@ -97,9 +97,9 @@ struct DrawingCase {
   const char* name;
   std::uint32_t speed;
   console::TimeOfDay clock;
-  // Paced from the start, the first look comes after one quarter of a figure: in the middle of
-  // a rectangle when the run begins with one.
-  bool first_look_mid_rectangle;
+  // Paced from the start, the first look comes once the first figure is whole, also when the run
+  // begins with a rectangle.
+  bool starts_with_rectangle;
 };
 
 class KeptWhileDrawing : public ::testing::TestWithParam<DrawingCase> {};
@@ -125,9 +125,7 @@ TEST_P(KeptWhileDrawing, IsTheScreenAfterWholeFiguresAtTheCountItRecords) {
     EXPECT_TRUE(std::vector<std::uint8_t>(pixels.begin(), pixels.end()) ==
                 PixelsAfter(GetParam().clock, kept.facts.figures));
   }
-  if (GetParam().first_look_mid_rectangle) {
-    EXPECT_TRUE(some_asked_mid_rectangle);
-  }
+  EXPECT_FALSE(some_asked_mid_rectangle) << "a look in the middle of a rectangle";
 }
 
 INSTANTIATE_TEST_SUITE_P(
