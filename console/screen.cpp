@@ -126,6 +126,8 @@ void PrintLine(std::string_view text) {
 }
 
 void EnterGraphicsScreen() {
+  // Asked again now: a terminal tells whether it draws pictures while the title is shown.
+  session.abilities = session.host->Abilities();
   if (!session.abilities.graphics_screen) detail::IllegalFunctionCall("EnterGraphicsScreen");
   current_screen.mode = ScreenMode::kGraphics;
   current_screen.pixels.fill(0);

@@ -184,6 +184,21 @@ std::optional<TerminalKey> KeyDecoder::Next(bool wait_over) {
       pending_.erase(0, 1);
       return Key(PcKey::kEscape);
     }
+    if ((second == '_' || second == 'P') && expect_strings_) {
+      // An application or device control string, up to ST (ESC \\); one cut short is dropped
+      // after the wait.
+      const std::size_t end = pending_.find("\x1b\\", 2);
+      if (end == std::string::npos) {
+        if (!wait_over) return std::nullopt;
+        pending_.clear();
+        continue;
+      }
+      if (second == '_' && pending_.size() > 2 && pending_[2] == 'G') {
+        answers_.push_back({TerminalAnswer::Kind::kGraphics, {}, pending_.substr(3, end - 3)});
+      }
+      pending_.erase(0, end + 2);
+      continue;
+    }
     if (second != '[' && second != 'O') {
       pending_.erase(0, 2);
       return SingleByteKey(static_cast<std::uint8_t>(second), true);
@@ -218,9 +233,30 @@ std::optional<TerminalKey> KeyDecoder::Next(bool wait_over) {
     }
     const std::string parameters = pending_.substr(2, at - 2);
     pending_.erase(0, at + 1);
+    if (second == '[' && TakeAnswer(parameters, final)) continue;
     if (std::optional<TerminalKey> key = KeyOfSequence(second, parameters, final)) return key;
   }
   return std::nullopt;
+}
+
+bool KeyDecoder::TakeAnswer(std::string_view parameters, char final) {
+  using Kind = TerminalAnswer::Kind;
+  // "CSI ? 63 ; 1 ; 4 c", and whatever else comes with a private marker: no key sends one.
+  if (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?') {
+    if (parameters[0] == '?' && final == 'c') {
+      std::vector<int> numbers = Parameters(parameters.substr(1));
+      answers_.push_back({Kind::kDeviceAttributes, std::move(numbers), {}});
+    }
+    return true;
+  }
+  if (final != 't') return false;
+  // "CSI 4 ; height ; width t" for the text area, "CSI 6 ; height ; width t" for a cell.
+  const std::vector<int> numbers = Parameters(parameters);
+  if (numbers.size() == 3 && (numbers[0] == 4 || numbers[0] == 6)) {
+    answers_.push_back(
+        {numbers[0] == 4 ? Kind::kAreaPixels : Kind::kCellPixels, {numbers[1], numbers[2]}, {}});
+  }
+  return true;
 }
 
 console::KeyCodes PcCodesOf(const TerminalKey& key) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,6 +151,14 @@ bool UnderstandsEscapes() {
   return type != nullptr && *type != '\0' && std::string_view(type) != "dumb";
 }
 
+// Whether both descriptors are the same terminal.
+bool SameTerminal(int first, int second) {
+  struct stat one {};
+  struct stat other {};
+  return isatty(first) == 1 && isatty(second) == 1 && fstat(first, &one) == 0 &&
+         fstat(second, &other) == 0 && one.st_rdev == other.st_rdev;
+}
+
 TerminalSize SizeOf(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
@@ -221,7 +230,45 @@ TerminalHost::TerminalHost(const StandardStreams& streams, std::string earlier_f
   InstallHandlers();
   restoration.taken = 1;
   if (restoration.has_modes) tcsetattr(key_fd_, TCSANOW, &restoration.raw);
+  StartProbe(streams);
 }
+
+void TerminalHost::StartProbe(const StandardStreams& streams) {
+  const char* asked = std::getenv(kPicturesVariable);
+  picture_choice_ =
+      ParsePictureChoice(asked != nullptr ? asked : "").value_or(PictureChoice::kAuto);
+  if (picture_choice_ == PictureChoice::kOff || plain_ || !restoration.has_modes ||
+      key_fd_ != streams.input_fd() || !SameTerminal(streams.input_fd(), output_fd_)) {
+    return;
+  }
+  winsize size{};
+  if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+    pixel_sizes_.area_width = size.ws_xpixel;
+    pixel_sizes_.area_height = size.ws_ypixel;
+  }
+  decoder_.ExpectStrings(true);
+  probing_ = true;
+  WriteAll(output_fd_, PictureProbe::Queries(pixel_sizes_.area_width > 0));
+  probe_deadline_ns_ = MonotonicNanoseconds() + kProbeWaitNs;
+}
+
+void TerminalHost::TakeAnswers() {
+  if (!probing_) return;
+  for (const TerminalAnswer& answer : decoder_.TakeAnswers()) probe_.Take(answer);
+  if (probe_.Finished() || MonotonicNanoseconds() >= probe_deadline_ns_) {
+    probing_ = false;
+    decoder_.ExpectStrings(true);
+    const PixelSizes& answered = probe_.Sizes();
+    if (pixel_sizes_.area_width == 0) {
+      pixel_sizes_.area_width = answered.area_width;
+      pixel_sizes_.area_height = answered.area_height;
+    }
+    pixel_sizes_.cell_width = answered.cell_width;
+    pixel_sizes_.cell_height = answered.cell_height;
+  }
+}
+
+console::HostAbilities TerminalHost::Abilities() const { return {draws_, false}; }
 
 TerminalHost::~TerminalHost() { GiveBack(); }
 
@@ -276,11 +323,18 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
   for (;;) {
     const bool wait_over =
         decoder_.Holding() && MonotonicNanoseconds() - last_byte_ns_ >= kEscapeWaitNs;
-    if (const std::optional<TerminalKey> key = decoder_.Next(wait_over)) {
-      const console::KeyCodes codes = PcCodesOf(*key);
+    std::optional<TerminalKey> key = decoder_.Next(wait_over);
+    TakeAnswers();
+    // Keys that come before the terminal has answered wait for the answer, so that the graphics
+    // screen is known when a key ends the title.
+    if (key) held_keys_.push_back(*key);
+    if (!probing_ && !held_keys_.empty()) {
+      const console::KeyCodes codes = PcCodesOf(held_keys_.front());
+      held_keys_.pop_front();
       event = {console::InputKind::kKeyDown, codes.character, codes.scan};
       return true;
     }
+    if (key) continue;
     if ((keyboard_gone_ || quit_asked_) && !quit_reported_) {
       quit_reported_ = true;
       event = {console::InputKind::kQuit, 0, 0};
@@ -294,7 +348,13 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
           std::max<std::int64_t>(0, kEscapeWaitNs - (MonotonicNanoseconds() - last_byte_ns_)));
       timeout_ms = timeout_ms < 0 ? rest : std::min(timeout_ms, rest);
     }
+    if (probing_) {
+      const int rest =
+          CeilMilliseconds(std::max<std::int64_t>(0, probe_deadline_ns_ - MonotonicNanoseconds()));
+      timeout_ms = timeout_ms < 0 ? rest : std::min(timeout_ms, rest);
+    }
     if (ReadKeys(timeout_ms) || (quit_asked_ && !quit_reported_)) continue;
+    if (probing_ && MonotonicNanoseconds() >= probe_deadline_ns_) continue;
     if (decoder_.Holding() && MonotonicNanoseconds() - last_byte_ns_ >= kEscapeWaitNs) continue;
     if (deadline.kind == Kind::kNow) return false;
     if (deadline.kind == Kind::kAt && NanosecondsUntil(deadline.time) == 0) return false;

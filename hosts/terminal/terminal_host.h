@@ -7,12 +7,14 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
 #include "hosts/common/process_host.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/line_screen.h"
+#include "hosts/terminal/picture_probe.h"
 #include "hosts/terminal/vt_screen.h"
 
 namespace hosts {
@@ -38,7 +40,8 @@ class TerminalHost : public ProcessHost {
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
-  console::HostAbilities Abilities() const override { return {draws_, false}; }
+  // The graphics screen is there once the terminal has said that it draws pictures.
+  console::HostAbilities Abilities() const override;
   void Show(const console::Screen& screen) override;
   bool WaitForInput(console::InputEvent& event, console::Deadline deadline) override;
   [[noreturn]] void Exit(int status) override;
@@ -48,6 +51,11 @@ class TerminalHost : public ProcessHost {
   // Reads what the keyboard sent within `timeout_ms` (-1: no limit); false when nothing came.
   bool ReadKeys(int timeout_ms);
   void GiveBack();
+  // Asks the terminal whether it draws pictures, when standard input and output are that
+  // terminal and it understands escape sequences; the answers are read with the keys.
+  void StartProbe(const StandardStreams& streams);
+  // Takes the answers the decoder found; ends the exchange at its last answer or deadline.
+  void TakeAnswers();
   // The bytes that leave the terminal as a shell expects it.
   std::string Leaving(const console::Screen& screen) const;
 
@@ -71,6 +79,12 @@ class TerminalHost : public ProcessHost {
   std::int64_t last_byte_ns_ = 0;
   KeyDecoder decoder_;
   bool given_back_ = false;
+  PictureChoice picture_choice_ = PictureChoice::kOff;
+  PictureProbe probe_;
+  bool probing_ = false;
+  std::int64_t probe_deadline_ns_ = 0;
+  std::deque<TerminalKey> held_keys_;
+  PixelSizes pixel_sizes_;
 };
 
 }  // namespace hosts
