@@ -265,10 +265,44 @@ void TerminalHost::TakeAnswers() {
     }
     pixel_sizes_.cell_width = answered.cell_width;
     pixel_sizes_.cell_height = answered.cell_height;
+    const PictureProtocol protocol = probe_.Protocol(picture_choice_);
+    if (protocol != PictureProtocol::kNone) {
+      pictures_ = std::make_unique<TerminalPictures>(output_fd_, protocol);
+      // A terminal too small for even a reduced picture keeps to text.
+      if (!pictures_->Usable() || CurrentLayout().factor == 0) pictures_.reset();
+    }
   }
 }
 
-console::HostAbilities TerminalHost::Abilities() const { return {draws_, false}; }
+PictureLayout TerminalHost::CurrentLayout() {
+  size_ = SizeOf(output_fd_);
+  PixelSizes sizes = pixel_sizes_;
+  winsize size{};
+  if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+    sizes.area_width = size.ws_xpixel;
+    sizes.area_height = size.ws_ypixel;
+  } else if (sizes.area_width > 0 && sizes.cell_width == 0) {
+    // The area was told in pixels once: its cells keep their size when the terminal's changes.
+    sizes.cell_width = sizes.area_width / std::max(1, size_.columns);
+    sizes.cell_height = sizes.area_height / std::max(1, size_.rows);
+    pixel_sizes_.cell_width = sizes.cell_width;
+    pixel_sizes_.cell_height = sizes.cell_height;
+    sizes.area_width = sizes.area_height = 0;
+  } else {
+    sizes.area_width = sizes.area_height = 0;
+  }
+  return LayOutPicture(size_, sizes);
+}
+
+bool TerminalHost::ShowsPictures() const {
+  return pictures_ != nullptr && screen_ != nullptr &&
+         screen_->mode == console::ScreenMode::kGraphics;
+}
+
+console::HostAbilities TerminalHost::Abilities() const {
+  if (pictures_ == nullptr) return {draws_, false};
+  return {draws_, true, static_cast<std::uint64_t>(kDrawIntervalNs)};
+}
 
 TerminalHost::~TerminalHost() { GiveBack(); }
 
@@ -279,6 +313,28 @@ void TerminalHost::Show(const console::Screen& screen) {
 
 void TerminalHost::Draw() {
   if (screen_fd_ < 0 || screen_ == nullptr || given_back_) return;
+  if (ShowsPictures()) {
+    const std::int64_t now = MonotonicNanoseconds();
+    if (!pictures_shown_ || restoration.resized || restoration.resumed) {
+      restoration.resized = 0;
+      restoration.resumed = 0;
+      pictures_->Resize(CurrentLayout());
+      pictures_shown_ = true;
+    } else if (now - last_draw_ns_ < kDrawIntervalNs) {
+      // Frames keep their pace however often the screen is shown.
+      frame_skipped_ = true;
+      pictures_->Flush();
+      NoteLeaving();
+      return;
+    }
+    frame_skipped_ = false;
+    pictures_->Frame(*screen_);
+    last_draw_ns_ = now;
+    NoteLeaving();
+    return;
+  }
+  // Back on the text screen at the end, the picture stays until the leaving clears it.
+  if (pictures_shown_) return;
   if (restoration.resized) {
     restoration.resized = 0;
     size_ = SizeOf(screen_fd_);
@@ -289,6 +345,10 @@ void TerminalHost::Draw() {
   }
   WriteAll(screen_fd_, plain_ ? lines_.Update(*screen_) : vt_.Update(*screen_, size_));
   last_draw_ns_ = MonotonicNanoseconds();
+  NoteLeaving();
+}
+
+void TerminalHost::NoteLeaving() {
   const std::string leave = Leaving(*screen_);
   const int spare = 1 - restoration.leave_current;
   if (leave.size() <= restoration.leave[spare].size()) {
@@ -301,9 +361,14 @@ void TerminalHost::Draw() {
 bool TerminalHost::ReadKeys(int timeout_ms) {
   // A descriptor below zero is passed over.
   const int keys = keyboard_gone_ ? -1 : key_fd_;
-  pollfd ready[] = {{keys, POLLIN, 0}, {QuitSignalDescriptor(), POLLIN, 0}};
-  if (poll(ready, 2, timeout_ms) <= 0) return false;
+  const int picture = ShowsPictures() && pictures_->Writing() ? pictures_->fd() : -1;
+  pollfd ready[] = {{keys, POLLIN, 0}, {QuitSignalDescriptor(), POLLIN, 0}, {picture, POLLOUT, 0}};
+  if (poll(ready, 3, timeout_ms) <= 0) return false;
   if (ready[1].revents != 0 && QuitSignalArrived()) quit_asked_ = true;
+  if (ready[2].revents != 0) {
+    pictures_->Flush();
+    NoteLeaving();
+  }
   if (ready[0].revents == 0) return false;
   std::array<char, 256> bytes;
   const ssize_t got = read(key_fd_, bytes.data(), bytes.size());
@@ -360,11 +425,13 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
     if (deadline.kind == Kind::kAt && NanosecondsUntil(deadline.time) == 0) return false;
     // Woken by a signal, such as a change of size: bring the terminal up to date and wait on.
     if (restoration.resized || restoration.resumed) Draw();
+    if (frame_skipped_ && MonotonicNanoseconds() - last_draw_ns_ >= kDrawIntervalNs) Draw();
   }
 }
 
 std::string TerminalHost::Leaving(const console::Screen& screen) const {
   if (screen_fd_ < 0) return "";
+  if (pictures_shown_) return pictures_->Leave();
   return plain_ ? lines_.Leave() : vt_.Leave(screen, size_);
 }
 

@@ -15,6 +15,7 @@
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/line_screen.h"
 #include "hosts/terminal/picture_probe.h"
+#include "hosts/terminal/terminal_pictures.h"
 #include "hosts/terminal/vt_screen.h"
 
 namespace hosts {
@@ -56,6 +57,12 @@ class TerminalHost : public ProcessHost {
   void StartProbe(const StandardStreams& streams);
   // Takes the answers the decoder found; ends the exchange at its last answer or deadline.
   void TakeAnswers();
+  // Whether the graphics screen is up and shown as pictures.
+  bool ShowsPictures() const;
+  // The picture's place for the terminal's size now.
+  PictureLayout CurrentLayout();
+  // Keeps the bytes that leave the terminal for a signal handler to write.
+  void NoteLeaving();
   // The bytes that leave the terminal as a shell expects it.
   std::string Leaving(const console::Screen& screen) const;
 
@@ -85,6 +92,9 @@ class TerminalHost : public ProcessHost {
   std::int64_t probe_deadline_ns_ = 0;
   std::deque<TerminalKey> held_keys_;
   PixelSizes pixel_sizes_;
+  std::unique_ptr<TerminalPictures> pictures_;
+  bool pictures_shown_ = false;  // the graphics screen has been drawn as pictures
+  bool frame_skipped_ = false;   // a frame was left for later, to keep the frames' pace
 };
 
 }  // namespace hosts

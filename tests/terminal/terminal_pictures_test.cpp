@@ -4,7 +4,9 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/terminal/scripted_terminal.h"
 
@@ -23,6 +25,8 @@ struct TodaysRunCase {
   const char* name;
   std::string answer;
   std::vector<std::string> environment;
+  int pixel_width = 0;  // of 100 x 30 cells
+  int pixel_height = 0;
 };
 
 class TodaysRunTest : public testing::TestWithParam<TodaysRunCase> {};
@@ -32,6 +36,8 @@ class TodaysRunTest : public testing::TestWithParam<TodaysRunCase> {};
 TEST_P(TodaysRunTest, TitleThenErrorAndPromptAndNoAnswerByteIsAKey) {
   TerminalScript script;
   script.answer = GetParam().answer;
+  script.pixel_width = GetParam().pixel_width;
+  script.pixel_height = GetParam().pixel_height;
   ScriptedTerminal terminal({QUIBEL_PROGRAM}, script, GetParam().environment);
   const termios before = terminal.Modes();
   ASSERT_TRUE(terminal.AwaitOutput("T A N V O R"));
@@ -52,9 +58,143 @@ TEST_P(TodaysRunTest, TitleThenErrorAndPromptAndNoAnswerByteIsAKey) {
 INSTANTIATE_TEST_SUITE_P(
     Terminals, TodaysRunTest,
     testing::Values(TodaysRunCase{"nothing", "", {}}, TodaysRunCase{"garbage", kGarbage, {}},
-                    TodaysRunCase{"vt100", "\x1b[?1;2c", {}}, TodaysRunCase{"xterm", kXterm, {}},
-                    TodaysRunCase{"kitty", kKitty, {}},
-                    TodaysRunCase{"xterm_turned_off", kXterm, {"QUIBEL_TANVOR_PICTURES=off"}}),
+                    TodaysRunCase{"vt100", "\x1b[?1;2c", {}},
+                    TodaysRunCase{"xterm_size_unknown", kXterm, {}},
+                    TodaysRunCase{"kitty_size_unknown", kKitty, {}},
+                    TodaysRunCase{
+                        "xterm_turned_off", kXterm, {"QUIBEL_TANVOR_PICTURES=off"}, 800, 600},
+                    // Too small for a picture reduced four times: 160 x 120 in 200 x 116.
+                    TodaysRunCase{"xterm_too_small", kXterm, {}, 200, 120},
+                    TodaysRunCase{"kitty_too_small", kKitty, {}, 200, 120}),
     [](const testing::TestParamInfo<TodaysRunCase>& info) { return std::string(info.param.name); });
+
+// The sixel pictures in what the program wrote, whole.
+std::vector<std::string> SixelPictures(const std::string& output) {
+  std::vector<std::string> pictures;
+  for (std::size_t at = output.find("\x1bP9;1;0q"); at != std::string::npos;
+       at = output.find("\x1bP9;1;0q", at + 1)) {
+    const std::size_t end = output.find("\x1b\\", at);
+    if (end == std::string::npos) break;
+    pictures.push_back(output.substr(at, end + 2 - at));
+  }
+  return pictures;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+struct PicturesCase {
+  const char* name;
+  std::string answer;
+  std::vector<std::string> environment;
+  int pixel_width;  // of 100 x 30 cells
+  int pixel_height;
+  std::string picture_start;  // how each frame begins
+  std::string picture_end;    // what takes the picture away at the end
+};
+
+class PicturesTest : public testing::TestWithParam<PicturesCase> {};
+
+// The title as text, then the figures as pictures, and Escape gives the terminal back with the
+// picture cleared, the cursor shown and the modes as they were.
+TEST_P(PicturesTest, TitleThenPicturesThenEscapeClearsThem) {
+  TerminalScript script;
+  script.answer = GetParam().answer;
+  script.pixel_width = GetParam().pixel_width;
+  script.pixel_height = GetParam().pixel_height;
+  ScriptedTerminal terminal({QUIBEL_PROGRAM}, script, GetParam().environment);
+  const termios before = terminal.Modes();
+  ASSERT_TRUE(terminal.AwaitOutput("T A N V O R"));
+  ASSERT_TRUE(terminal.AwaitOutput(GetParam().picture_start)) << terminal.Output().size();
+  // Frames keep coming while the figures are drawn.
+  ASSERT_TRUE(testing_support::Eventually(
+      [&] { return Count(terminal.Output(), GetParam().picture_start) >= 3; }));
+  const auto result = terminal.TypeUntilEnd("\x1b");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->exit_status, 0);
+  // What it wrote last may still be on its way to the terminal.
+  EXPECT_TRUE(
+      testing_support::Eventually([&] { return terminal.Output().ends_with("\x1b[?25h"); }));
+  const std::string output = terminal.Output();
+  EXPECT_EQ(output.find("Illegal"), std::string::npos);
+  // The cursor hidden after the title, before the first picture.
+  const std::size_t first_frame = output.find(GetParam().picture_start);
+  EXPECT_LT(output.find("\x1b[?25l", output.find("T A N V O R")), first_frame);
+  const std::size_t last_frame = output.rfind(GetParam().picture_start);
+  const std::size_t cleared = output.rfind(GetParam().picture_end);
+  ASSERT_NE(cleared, std::string::npos);
+  EXPECT_GT(cleared, last_frame) << testing::PrintToString(output.substr(output.size() - 200));
+  EXPECT_EQ(terminal.UnreadInput(), 0);
+  const termios after = terminal.Modes();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, PicturesTest,
+    testing::Values(
+        PicturesCase{"xterm", kXterm, {}, 800, 600, "\x1bP9;1;0q\"1;1;640;", "\x1b[2J"},
+        // Without TIOCGWINSZ's pixels, the area's size asked for and answered.
+        PicturesCase{"xterm_asked_for_its_size",
+                     std::string("\x1b[4;600;800t") + kXterm,
+                     {},
+                     0,
+                     0,
+                     "\x1bP9;1;0q\"1;1;640;",
+                     "\x1b[2J"},
+        // Reduced to half: 320 x 240 in 400 x 290.
+        PicturesCase{"xterm_small", kXterm, {}, 400, 300, "\x1bP9;1;0q\"1;1;320;", "\x1b[2J"},
+        // Enlarged twice: 1280 x 960 in 1400 x 1015.
+        PicturesCase{"xterm_large", kXterm, {}, 1400, 1050, "\x1bP9;1;0q\"1;1;1280;", "\x1b[2J"},
+        PicturesCase{"kitty",
+                     kKitty,
+                     {},
+                     800,
+                     600,
+                     "\x1b_Ga=T,f=24,o=z,q=2,C=1,i=31,s=640,v=480",
+                     "\x1b_Ga=d,d=I,q=2,i=31\x1b\\"},
+        PicturesCase{"kitty_preferred_over_sixel",
+                     std::string("\x1b_Gi=31;OK\x1b\\") + kXterm,
+                     {},
+                     800,
+                     600,
+                     "\x1b_Ga=T,f=24",
+                     "\x1b_Ga=d,d=I,q=2,i=31\x1b\\"},
+        PicturesCase{"sixel_forced_on_a_silent_terminal",
+                     "",
+                     {"QUIBEL_TANVOR_PICTURES=sixel"},
+                     800,
+                     600,
+                     "\x1bP9;1;0q",
+                     "\x1b[2J"}),
+    [](const testing::TestParamInfo<PicturesCase>& info) { return std::string(info.param.name); });
+
+// A terminal that reads only 1 MB/s: frames keep coming, fewer of them, and Escape still ends
+// the run at once, with no backlog of frames to wait for.
+TEST(SlowTerminalTest, FramesKeepComingAndEscapeEndsAtOnce) {
+  TerminalScript script;
+  script.answer = kXterm;
+  script.pixel_width = 800;
+  script.pixel_height = 600;
+  script.bytes_per_second = 1'000'000;
+  ScriptedTerminal terminal({QUIBEL_PROGRAM}, script);
+  ASSERT_TRUE(
+      testing_support::Eventually([&] { return SixelPictures(terminal.Output()).size() >= 3; }));
+  const auto typed = std::chrono::steady_clock::now();
+  const auto result = terminal.TypeUntilEnd("\x1b");
+  const auto took = std::chrono::steady_clock::now() - typed;
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->exit_status, 0);
+  std::printf("Escape to the end over 1 MB/s: %.0f ms, %zu frames\n",
+              std::chrono::duration<double, std::milli>(took).count(),
+              SixelPictures(terminal.Output()).size());
+  // A backlog of whole frames would take seconds to drain at this rate.
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+}
 
 }  // namespace
