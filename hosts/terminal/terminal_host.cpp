@@ -246,6 +246,10 @@ void TerminalHost::StartProbe(const StandardStreams& streams) {
     pixel_sizes_.area_width = size.ws_xpixel;
     pixel_sizes_.area_height = size.ws_ypixel;
   }
+  // Keys typed before the program started are keys, whatever comes after the queries.
+  while (ReadKeys(0)) {
+  }
+  while (const std::optional<TerminalKey> key = decoder_.Next(false)) typed_ahead_.push_back(*key);
   decoder_.ExpectStrings(true);
   probing_ = true;
   WriteAll(output_fd_, PictureProbe::Queries(pixel_sizes_.area_width > 0));
@@ -393,9 +397,11 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
     // Keys that come before the terminal has answered wait for the answer, so that the graphics
     // screen is known when a key ends the title.
     if (key) held_keys_.push_back(*key);
-    if (!probing_ && !held_keys_.empty()) {
-      const console::KeyCodes codes = PcCodesOf(held_keys_.front());
-      held_keys_.pop_front();
+    // Keys typed before the queries went out come first, and never wait for the answer.
+    if (!typed_ahead_.empty() || (!probing_ && !held_keys_.empty())) {
+      std::deque<TerminalKey>& keys = typed_ahead_.empty() ? held_keys_ : typed_ahead_;
+      const console::KeyCodes codes = PcCodesOf(keys.front());
+      keys.pop_front();
       event = {console::InputKind::kKeyDown, codes.character, codes.scan};
       return true;
     }

@@ -90,7 +90,8 @@ class TerminalHost : public ProcessHost {
   PictureProbe probe_;
   bool probing_ = false;
   std::int64_t probe_deadline_ns_ = 0;
-  std::deque<TerminalKey> held_keys_;
+  std::deque<TerminalKey> held_keys_;    // arrived while the terminal's answer was awaited
+  std::deque<TerminalKey> typed_ahead_;  // arrived before the queries went out
   PixelSizes pixel_sizes_;
   std::unique_ptr<TerminalPictures> pictures_;
   bool pictures_shown_ = false;  // the graphics screen has been drawn as pictures

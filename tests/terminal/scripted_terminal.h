@@ -61,6 +61,7 @@ class ScriptedTerminal {
     ChildStart start;
     start.terminal = Terminal::kNone;
     start.environment = {"TERM=xterm-256color"};
+    tcgetattr(slave_, &modes_before_);
     reader_ = std::thread([this] { Read(); });
     pid_ = StartChildOn(argv, slave_, slave_, slave_, start);
   }
@@ -115,7 +116,8 @@ class ScriptedTerminal {
         kPatience, std::chrono::milliseconds(100));
     return Await();
   }
-  // The terminal's modes, as the program found them and as it leaves them.
+  // The terminal's modes as the program found them, and now.
+  const termios& ModesBefore() const { return modes_before_; }
   termios Modes() const {
     termios modes{};
     tcgetattr(slave_, &modes);
@@ -176,6 +178,7 @@ class ScriptedTerminal {
   int slave_ = -1;
   pid_t pid_ = -1;
   std::optional<ChildResult> ended_;
+  termios modes_before_{};
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::string output_;

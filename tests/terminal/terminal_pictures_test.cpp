@@ -39,7 +39,7 @@ TEST_P(TodaysRunTest, TitleThenErrorAndPromptAndNoAnswerByteIsAKey) {
   script.pixel_width = GetParam().pixel_width;
   script.pixel_height = GetParam().pixel_height;
   ScriptedTerminal terminal({QUIBEL_PROGRAM}, script, GetParam().environment);
-  const termios before = terminal.Modes();
+  const termios before = terminal.ModesBefore();
   ASSERT_TRUE(terminal.AwaitOutput("T A N V O R"));
   const auto title_shown = std::chrono::steady_clock::now();
   ASSERT_TRUE(terminal.AwaitOutput("Illegal")) << terminal.Output();
@@ -108,7 +108,7 @@ TEST_P(PicturesTest, TitleThenPicturesThenEscapeClearsThem) {
   script.pixel_width = GetParam().pixel_width;
   script.pixel_height = GetParam().pixel_height;
   ScriptedTerminal terminal({QUIBEL_PROGRAM}, script, GetParam().environment);
-  const termios before = terminal.Modes();
+  const termios before = terminal.ModesBefore();
   ASSERT_TRUE(terminal.AwaitOutput("T A N V O R"));
   ASSERT_TRUE(terminal.AwaitOutput(GetParam().picture_start)) << terminal.Output().size();
   // Frames keep coming while the figures are drawn.
