@@ -127,7 +127,7 @@ void PrintLine(std::string_view text) {
 
 void EnterGraphicsScreen() {
   // Asked again now: a terminal tells whether it draws pictures while the title is shown.
-  session.abilities = session.host->Abilities();
+  session.abilities.graphics_screen = session.host->Abilities().graphics_screen;
   if (!session.abilities.graphics_screen) detail::IllegalFunctionCall("EnterGraphicsScreen");
   current_screen.mode = ScreenMode::kGraphics;
   current_screen.pixels.fill(0);

@@ -304,8 +304,7 @@ bool TerminalHost::ShowsPictures() const {
 }
 
 console::HostAbilities TerminalHost::Abilities() const {
-  if (pictures_ == nullptr) return {draws_, false};
-  return {draws_, true, static_cast<std::uint64_t>(kDrawIntervalNs)};
+  return {draws_, pictures_ != nullptr};
 }
 
 TerminalHost::~TerminalHost() { GiveBack(); }
