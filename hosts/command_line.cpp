@@ -49,6 +49,10 @@ constexpr std::string_view kHelpKeys =
     "  Ctrl+F12    double the speed; past 100000000 figures a second, full speed\n"
     "  Ctrl+F10    save the screen as a PNG file in the pictures folder\n"
     "\n"
+    "Without a display, a terminal that draws pictures (the kitty graphics protocol\n"
+    "or sixel, as in 'xterm -ti vt340') shows the figures too, also over ssh; set\n"
+    "QUIBEL_TANVOR_PICTURES=off to keep to text, or =sixel or =kitty to choose.\n"
+    "\n"
     "Words that are not options are ignored. Of several --speed or --scale options\n"
     "the last counts, and each must be good. The exit status is 0, or 2 for a\n"
     "mistake on the command line.\n";
