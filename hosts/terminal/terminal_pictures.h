@@ -47,6 +47,8 @@ class TerminalPictures {
   // The descriptor written to, and whether bytes wait to be written to it.
   int fd() const { return fd_; }
   bool Writing() const { return sent_ < out_.size(); }
+  // The size of the last frame in bytes.
+  std::size_t FrameBytes() const { return out_.size(); }
 
   // Takes the terminal's size; the next frame clears it and draws the whole picture anew.
   void Resize(const PictureLayout& layout);

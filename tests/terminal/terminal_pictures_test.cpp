@@ -114,12 +114,14 @@ TEST_P(PicturesTest, TitleThenPicturesThenEscapeClearsThem) {
   // Frames keep coming while the figures are drawn.
   ASSERT_TRUE(testing_support::Eventually(
       [&] { return Count(terminal.Output(), GetParam().picture_start) >= 3; }));
-  const auto result = terminal.TypeUntilEnd("\x1b");
+  // Typed once: a key typed after the terminal is given back would be echoed.
+  terminal.Type("\x1b");
+  const auto result = terminal.Await();
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->exit_status, 0);
   // What it wrote last may still be on its way to the terminal.
-  EXPECT_TRUE(
-      testing_support::Eventually([&] { return terminal.Output().ends_with("\x1b[?25h"); }));
+  EXPECT_TRUE(testing_support::Eventually([&] { return terminal.Output().ends_with("\x1b[?25h"); }))
+      << testing::PrintToString(terminal.Output().substr(terminal.Output().size() - 300));
   const std::string output = terminal.Output();
   EXPECT_EQ(output.find("Illegal"), std::string::npos);
   // The cursor hidden after the title, before the first picture.
@@ -186,7 +188,9 @@ TEST(SlowTerminalTest, FramesKeepComingAndEscapeEndsAtOnce) {
   ASSERT_TRUE(
       testing_support::Eventually([&] { return SixelPictures(terminal.Output()).size() >= 3; }));
   const auto typed = std::chrono::steady_clock::now();
-  const auto result = terminal.TypeUntilEnd("\x1b");
+  // Typed once: a key typed after the terminal is given back would be echoed.
+  terminal.Type("\x1b");
+  const auto result = terminal.Await();
   const auto took = std::chrono::steady_clock::now() - typed;
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->exit_status, 0);
