@@ -18,6 +18,9 @@ using HostOpener = std::unique_ptr<console::Host> (*)(const StandardStreams& str
                                                       const std::string& earlier_failures,
                                                       std::string& why_not);
 
+// Why a host that ran out of memory did not open, or ended.
+inline constexpr std::string_view kNoMemory = "not enough memory";
+
 struct HostOption {
   std::string_view name;
   HostOpener try_open;

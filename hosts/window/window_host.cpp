@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -22,6 +23,7 @@
 #include "console/speed.h"
 #include "hosts/common/system_clock.h"
 #include "hosts/common/title.h"
+#include "hosts/host_choice.h"
 #include "hosts/picture/icon.h"
 #include "hosts/window/x11_window.h"
 
@@ -396,7 +398,14 @@ void WindowHost::RunDisplay() {
   pthread_setname_np(pthread_self(), "display");
   on_display_thread = true;
   std::string why_not;
-  const bool created = Create(why_not);
+  bool created = false;
+  // The display's libraries, short of memory, mostly say so; what the program itself cannot get
+  // leaves no window either.
+  try {
+    created = Create(why_not);
+  } catch (const std::bad_alloc&) {
+    why_not = kNoMemory;
+  }
   {
     std::lock_guard lock(mutex_);
     opening_ = created ? Opening::kOpen : Opening::kFailed;
@@ -408,39 +417,55 @@ void WindowHost::RunDisplay() {
     return;
   }
   for (;;) {
-    SDL_Event event;
-    if (SDL_WaitEvent(&event) != 0) {
-      Handle(event);
-      SDL_Event more[kEventBatch];
-      int count = 0;
-      while ((count = SDL_PeepEvents(more, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT,
-                                     SDL_LASTEVENT)) > 0) {
-        for (int i = 0; i < count; ++i) Handle(more[i]);
+    try {
+      if (!ServeDisplay()) break;
+    } catch (const std::bad_alloc&) {
+      // The run ends as when the window is closed, and says why once the display is given back.
+      {
+        std::lock_guard lock(mutex_);
+        if (failure_.empty()) failure_ = kNoMemory;
       }
+      ReportQuit();
     }
-    bool stopping = false;
-    std::string title;
-    {
-      std::lock_guard lock(mutex_);
-      if (!translated_.empty()) {
-        if (PresentObserver* observer = observer_.load(std::memory_order_relaxed)) [[unlikely]] {
-          observer->KeysQueued(Clock::now());
-        }
-        input_.insert(input_.end(), translated_.begin(), translated_.end());
-        translated_.clear();
-        has_input_.store(true, std::memory_order_release);
-        input_arrived_.notify_all();
-      }
-      stopping = stopping_;
-      if (title_waiting_) title = title_ + title_note_;
-      title_waiting_ = false;
-    }
-    // The window closes at once: a last frame would never be seen.
-    if (stopping) break;
-    if (!title.empty()) SDL_SetWindowTitle(window_, title.c_str());
-    TakeFrame();
   }
   Destroy();
+}
+
+// One round of the display thread: the events that have come, then the frame. False once the
+// window is to close.
+bool WindowHost::ServeDisplay() {
+  SDL_Event event;
+  if (SDL_WaitEvent(&event) != 0) {
+    Handle(event);
+    SDL_Event more[kEventBatch];
+    int count = 0;
+    while ((count = SDL_PeepEvents(more, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT,
+                                   SDL_LASTEVENT)) > 0) {
+      for (int i = 0; i < count; ++i) Handle(more[i]);
+    }
+  }
+  bool stopping = false;
+  std::string title;
+  {
+    std::lock_guard lock(mutex_);
+    if (!translated_.empty()) {
+      if (PresentObserver* observer = observer_.load(std::memory_order_relaxed)) [[unlikely]] {
+        observer->KeysQueued(Clock::now());
+      }
+      input_.insert(input_.end(), translated_.begin(), translated_.end());
+      translated_.clear();
+      has_input_.store(true, std::memory_order_release);
+      input_arrived_.notify_all();
+    }
+    stopping = stopping_;
+    if (title_waiting_) title = title_ + title_note_;
+    title_waiting_ = false;
+  }
+  // The window closes at once: a last frame would never be seen.
+  if (stopping) return false;
+  if (!title.empty()) SDL_SetWindowTitle(window_, title.c_str());
+  TakeFrame();
+  return true;
 }
 
 // Takes the frame the console handed over, if there is one, and presents it unless it shows

@@ -85,6 +85,7 @@ class WindowHost : public ProcessHost {
 
   // The display thread's side.
   void RunDisplay();
+  bool ServeDisplay();
   bool Create(std::string& why_not);
   void Destroy();
   void TakeFrame();

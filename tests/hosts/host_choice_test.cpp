@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ std::unique_ptr<console::Host> Opener(const StandardStreams&, const std::string&
   if (kOpens) return std::make_unique<MemoryHost>();
   why_not = kReason;
   return nullptr;
+}
+
+std::unique_ptr<console::Host> OutOfMemory(const StandardStreams&, const std::string&,
+                                           std::string&) {
+  attempts.push_back({"short of memory", ""});
+  throw std::bad_alloc();
 }
 
 constexpr char kFirst[] = "first", kSecond[] = "second", kThird[] = "third";
@@ -65,6 +72,10 @@ TEST(HostChoiceTest, TheFirstThatOpensIsChosenWithTheReasonsOfThoseBefore) {
        true,
        {{"first", ""}, {"second", ""}}},
       {"none opens", {{kFirst, Opener<kFirst, kNoDisplay, false>}}, false, {{"first", ""}}},
+      {"a host short of memory is passed over",
+       {{kFirst, OutOfMemory}, {kSecond, Opener<kSecond, kSilent, true>}},
+       true,
+       {{"short of memory", ""}, {"second", "quibel-tanvor: no first: not enough memory"}}},
   };
   for (const ChoiceCase& choice : cases) {
     attempts.clear();

@@ -1,8 +1,8 @@
 // The program in a real X server: a fixture that starts Xvfb (with openbox, unless the screen
 // has no window manager), starts the program in it, drives it with xdotool and sees it through
 // screenshots. Include it after GoogleTest and the project's headers: Xlib's macros (None, Bool)
-// would clash with their names. QUIBEL_PROGRAM names the program and QUIBEL_TEST_HOME the X programs'
-// home.
+// would clash with their names. QUIBEL_PROGRAM names the program and QUIBEL_TEST_HOME the X
+// programs' home.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -200,7 +200,8 @@ class XWindowTest : public ::testing::Test {
   void StartProgram(const std::vector<std::string>& arguments = {},
                     const std::vector<std::string>& extra_environment = {}, int output = -1,
                     Terminal terminal = Terminal::kInherited) {
-    std::vector<std::string> argv = {QUIBEL_PROGRAM};
+    std::vector<std::string> argv = program_prefix_;
+    argv.push_back(QUIBEL_PROGRAM);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     // In the sanitizers' build, the libraries SDL loads (D-Bus, Mesa) keep memory until the
     // process ends, and SDL_Quit unloads them, which leaves such leaks past naming; the leak check
@@ -547,6 +548,7 @@ class XWindowTest : public ::testing::Test {
   const ScreenSize size_;
   std::vector<std::string> program_environment_;  // added to the program's
   std::vector<std::string> server_arguments_;     // added to Xvfb's, before SetUp
+  std::vector<std::string> program_prefix_;       // a command that runs it, such as prlimit
   pid_t server_ = 0, manager_ = 0, program_ = 0;
   int manager_output_ = -1;
   ServerFiles server_files_;
