@@ -13,11 +13,12 @@
 #include "console/screen.h"
 #include "console/start.h"
 #include "demo/demo.h"
+#include "figures/figure_recorder.h"
 #include "hosts/memory/memory_host.h"
 #include "hosts/picture/frame.h"
 #include "hosts/picture/scaler.h"
 #include "hosts/picture/screen_changes.h"
-#include "figures/figure_recorder.h"
+#include "tests/support/run_to_figure.h"
 
 namespace hosts::picture {
 namespace {
@@ -32,20 +33,9 @@ std::string Named(const Size& size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-// The graphics screen after `count` (at least 1) figures of the run whose clock read 12:00:00.50,
-// on the heap: a screen is too large for a stack frame.
+// The graphics screen after `count` (at least 1) figures of the run whose clock read 12:00:00.50.
 std::unique_ptr<console::Screen> ScreenAfter(std::uint64_t count) {
-  MemoryHost host;
-  host.SetTimeOfDay({12, 0, 0, 50});
-  console::StartConsole(host);
-  figures::FigureRecorder recorder(count);
-  console::SetDrawObserver(&recorder);
-  try {
-    demo::RunDemo();
-  } catch (const figures::FigureRecorder::Stop&) {
-  }
-  console::SetDrawObserver(nullptr);
-  return std::make_unique<console::Screen>(console::CurrentScreen());
+  return testing_support::ScreenAfter({12, 0, 0, 50}, count);
 }
 
 std::vector<std::uint32_t> Composed(const console::Screen& screen) {

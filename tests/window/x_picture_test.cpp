@@ -16,6 +16,7 @@
 #include "hosts/common/clock_reading.h"
 #include "hosts/memory/memory_host.h"
 #include "tests/support/png_reading.h"
+#include "tests/support/run_to_figure.h"
 #include "tests/support/temporary_folder.h"
 // Xlib's macros last.
 #include "tests/support/x_window_fixture.h"
@@ -27,18 +28,8 @@ namespace fs = std::filesystem;
 
 // The graphics screen after `figures` figures of the run that read `clock`.
 std::vector<std::uint8_t> DrawnAfter(console::TimeOfDay clock, std::uint64_t figures) {
-  hosts::MemoryHost host;
-  host.SetTimeOfDay(clock);
-  console::StartConsole(host);
-  figures::FigureRecorder recorder(figures);
-  console::SetDrawObserver(&recorder);
-  try {
-    demo::RunDemo();
-  } catch (const figures::FigureRecorder::Stop&) {
-  }
-  console::SetDrawObserver(nullptr);
-  const auto& pixels = console::CurrentScreen().pixels;
-  return {pixels.begin(), pixels.end()};
+  const std::unique_ptr<console::Screen> screen = ScreenAfter(clock, figures);
+  return {screen->pixels.begin(), screen->pixels.end()};
 }
 
 class XPictureTest : public XWindowTest {
