@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ constexpr const char* kKitty = "\x1b_Gi=31;OK\x1b\\\x1b[?62;c";
 constexpr const char* kGarbage =
     "\x1b_Gi=31;EBADF:what\x1b\\\x1b[?12;2$y\x1bP0$r\x1b\\\x1b[>0;1c\x1b[?1;2c";
 
-struct TodaysRunCase {
+// A terminal that answers `answer`, with `environment` added to the program's.
+struct TerminalCase {
   const char* name;
   std::string answer;
   std::vector<std::string> environment;
@@ -29,18 +31,33 @@ struct TodaysRunCase {
   int pixel_height = 0;
 };
 
-class TodaysRunTest : public testing::TestWithParam<TodaysRunCase> {};
+// The program started in the case's terminal, past its title.
+std::unique_ptr<ScriptedTerminal> StartPastTitle(const TerminalCase& terminal_case) {
+  TerminalScript script;
+  script.answer = terminal_case.answer;
+  script.pixel_width = terminal_case.pixel_width;
+  script.pixel_height = terminal_case.pixel_height;
+  auto terminal = std::make_unique<ScriptedTerminal>(std::vector<std::string>{QUIBEL_PROGRAM},
+                                                     script, terminal_case.environment);
+  EXPECT_TRUE(terminal->AwaitOutput("T A N V O R"));
+  return terminal;
+}
+
+// No byte left for the shell, and the modes as the program found them.
+void ExpectGivenBack(const ScriptedTerminal& terminal) {
+  EXPECT_EQ(terminal.UnreadInput(), 0);
+  const termios after = terminal.Modes();
+  EXPECT_EQ(after.c_lflag, terminal.ModesBefore().c_lflag);
+  EXPECT_EQ(after.c_iflag, terminal.ModesBefore().c_iflag);
+}
+
+class TodaysRunTest : public testing::TestWithParam<TerminalCase> {};
 
 // The title, then the error and the prompt (its words written one by one); the answers' bytes
 // answer neither the title's pause nor the prompt, and none is left for the shell.
 TEST_P(TodaysRunTest, TitleThenErrorAndPromptAndNoAnswerByteIsAKey) {
-  TerminalScript script;
-  script.answer = GetParam().answer;
-  script.pixel_width = GetParam().pixel_width;
-  script.pixel_height = GetParam().pixel_height;
-  ScriptedTerminal terminal({QUIBEL_PROGRAM}, script, GetParam().environment);
-  const termios before = terminal.ModesBefore();
-  ASSERT_TRUE(terminal.AwaitOutput("T A N V O R"));
+  const std::unique_ptr<ScriptedTerminal> started = StartPastTitle(GetParam());
+  ScriptedTerminal& terminal = *started;
   const auto title_shown = std::chrono::steady_clock::now();
   ASSERT_TRUE(terminal.AwaitOutput("Illegal")) << terminal.Output();
   // The pause lasts its two seconds: no answer byte ended it as a key.
@@ -49,24 +66,21 @@ TEST_P(TodaysRunTest, TitleThenErrorAndPromptAndNoAnswerByteIsAKey) {
   const auto result = terminal.TypeUntilEnd("x");
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->exit_status, 0);
-  EXPECT_EQ(terminal.UnreadInput(), 0);
-  const termios after = terminal.Modes();
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  ExpectGivenBack(terminal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, TodaysRunTest,
-    testing::Values(TodaysRunCase{"nothing", "", {}}, TodaysRunCase{"garbage", kGarbage, {}},
-                    TodaysRunCase{"vt100", "\x1b[?1;2c", {}},
-                    TodaysRunCase{"xterm_size_unknown", kXterm, {}},
-                    TodaysRunCase{"kitty_size_unknown", kKitty, {}},
-                    TodaysRunCase{
+    testing::Values(TerminalCase{"nothing", "", {}}, TerminalCase{"garbage", kGarbage, {}},
+                    TerminalCase{"vt100", "\x1b[?1;2c", {}},
+                    TerminalCase{"xterm_size_unknown", kXterm, {}},
+                    TerminalCase{"kitty_size_unknown", kKitty, {}},
+                    TerminalCase{
                         "xterm_turned_off", kXterm, {"QUIBEL_TANVOR_PICTURES=off"}, 800, 600},
                     // Too small for a picture reduced four times: 160 x 120 in 200 x 116.
-                    TodaysRunCase{"xterm_too_small", kXterm, {}, 200, 120},
-                    TodaysRunCase{"kitty_too_small", kKitty, {}, 200, 120}),
-    [](const testing::TestParamInfo<TodaysRunCase>& info) { return std::string(info.param.name); });
+                    TerminalCase{"xterm_too_small", kXterm, {}, 200, 120},
+                    TerminalCase{"kitty_too_small", kKitty, {}, 200, 120}),
+    [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
 // The sixel pictures in what the program wrote, whole.
 std::vector<std::string> SixelPictures(const std::string& output) {
@@ -89,11 +103,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 }
 
 struct PicturesCase {
-  const char* name;
-  std::string answer;
-  std::vector<std::string> environment;
-  int pixel_width;  // of 100 x 30 cells
-  int pixel_height;
+  TerminalCase terminal;
   std::string picture_start;  // how each frame begins
   std::string picture_end;    // what takes the picture away at the end
 };
@@ -103,13 +113,8 @@ class PicturesTest : public testing::TestWithParam<PicturesCase> {};
 // The title as text, then the figures as pictures, and Escape gives the terminal back with the
 // picture cleared, the cursor shown and the modes as they were.
 TEST_P(PicturesTest, TitleThenPicturesThenEscapeClearsThem) {
-  TerminalScript script;
-  script.answer = GetParam().answer;
-  script.pixel_width = GetParam().pixel_width;
-  script.pixel_height = GetParam().pixel_height;
-  ScriptedTerminal terminal({QUIBEL_PROGRAM}, script, GetParam().environment);
-  const termios before = terminal.ModesBefore();
-  ASSERT_TRUE(terminal.AwaitOutput("T A N V O R"));
+  const std::unique_ptr<ScriptedTerminal> started = StartPastTitle(GetParam().terminal);
+  ScriptedTerminal& terminal = *started;
   ASSERT_TRUE(terminal.AwaitOutput(GetParam().picture_start)) << terminal.Output().size();
   // Frames keep coming while the figures are drawn.
   ASSERT_TRUE(testing_support::Eventually(
@@ -131,50 +136,38 @@ TEST_P(PicturesTest, TitleThenPicturesThenEscapeClearsThem) {
   const std::size_t cleared = output.rfind(GetParam().picture_end);
   ASSERT_NE(cleared, std::string::npos);
   EXPECT_GT(cleared, last_frame) << testing::PrintToString(output.substr(output.size() - 200));
-  EXPECT_EQ(terminal.UnreadInput(), 0);
-  const termios after = terminal.Modes();
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  ExpectGivenBack(terminal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, PicturesTest,
     testing::Values(
-        PicturesCase{"xterm", kXterm, {}, 800, 600, "\x1bP9;1;0q\"1;1;640;", "\x1b[2J"},
+        PicturesCase{{"xterm", kXterm, {}, 800, 600}, "\x1bP9;1;0q\"1;1;640;", "\x1b[2J"},
         // Without TIOCGWINSZ's pixels, the area's size asked for and answered.
-        PicturesCase{"xterm_asked_for_its_size",
-                     std::string("\x1b[4;600;800t") + kXterm,
-                     {},
-                     0,
-                     0,
+        PicturesCase{{"xterm_asked_for_its_size", std::string("\x1b[4;600;800t") + kXterm, {}},
                      "\x1bP9;1;0q\"1;1;640;",
                      "\x1b[2J"},
         // Reduced to half: 320 x 240 in 400 x 290.
-        PicturesCase{"xterm_small", kXterm, {}, 400, 300, "\x1bP9;1;0q\"1;1;320;", "\x1b[2J"},
+        PicturesCase{{"xterm_small", kXterm, {}, 400, 300}, "\x1bP9;1;0q\"1;1;320;", "\x1b[2J"},
         // Enlarged twice: 1280 x 960 in 1400 x 1015.
-        PicturesCase{"xterm_large", kXterm, {}, 1400, 1050, "\x1bP9;1;0q\"1;1;1280;", "\x1b[2J"},
-        PicturesCase{"kitty",
-                     kKitty,
-                     {},
-                     800,
-                     600,
+        PicturesCase{{"xterm_large", kXterm, {}, 1400, 1050}, "\x1bP9;1;0q\"1;1;1280;", "\x1b[2J"},
+        PicturesCase{{"kitty", kKitty, {}, 800, 600},
                      "\x1b_Ga=T,f=24,o=z,q=2,C=1,i=31,s=640,v=480",
                      "\x1b_Ga=d,d=I,q=2,i=31\x1b\\"},
-        PicturesCase{"kitty_preferred_over_sixel",
-                     std::string("\x1b_Gi=31;OK\x1b\\") + kXterm,
-                     {},
-                     800,
-                     600,
+        PicturesCase{{"kitty_preferred_over_sixel",
+                      std::string("\x1b_Gi=31;OK\x1b\\") + kXterm,
+                      {},
+                      800,
+                      600},
                      "\x1b_Ga=T,f=24",
                      "\x1b_Ga=d,d=I,q=2,i=31\x1b\\"},
-        PicturesCase{"sixel_forced_on_a_silent_terminal",
-                     "",
-                     {"QUIBEL_TANVOR_PICTURES=sixel"},
-                     800,
-                     600,
-                     "\x1bP9;1;0q",
-                     "\x1b[2J"}),
-    [](const testing::TestParamInfo<PicturesCase>& info) { return std::string(info.param.name); });
+        PicturesCase{
+            {"sixel_forced_on_a_silent_terminal", "", {"QUIBEL_TANVOR_PICTURES=sixel"}, 800, 600},
+            "\x1bP9;1;0q",
+            "\x1b[2J"}),
+    [](const testing::TestParamInfo<PicturesCase>& info) {
+      return std::string(info.param.terminal.name);
+    });
 
 // A terminal that reads only 1 MB/s: frames keep coming, fewer of them, and Escape still ends
 // the run at once, with no backlog of frames to wait for.
