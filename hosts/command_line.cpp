@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kMistakeStatus = 2;
 
-enum Option : int { kSpeed, kWindow, kScale, kHelp, kVersion };
+enum Option : int { kSpeed, kWindow, kScale, kPictures, kHelp, kVersion };
 
 // A new option is one entry here and one case in ReadCommandLine.
 constexpr OptionSpec kOptions[] = {
@@ -26,6 +26,10 @@ constexpr OptionSpec kOptions[] = {
     {kScale, "scale", 0, "HOW",
      "integer keeps the picture at the largest whole multiple of 640 x 480 that fits, every "
      "line as wide as another; fit, the default, makes it as large as the screen allows"},
+    {kPictures, "pictures", 0, "WHICH",
+     "in a terminal, draw the graphics screen as pictures: auto, the default, where the "
+     "terminal says it can; sixel or kitty in that protocol whatever it says; off keeps to "
+     "text (over QUIBEL_TANVOR_PICTURES, which takes the same words)"},
     HelpOption(kHelp),
     VersionOption(kVersion),
 };
@@ -50,12 +54,12 @@ constexpr std::string_view kHelpKeys =
     "  Ctrl+F10    save the screen as a PNG file in the pictures folder\n"
     "\n"
     "Without a display, a terminal that draws pictures (the kitty graphics protocol\n"
-    "or sixel, as in 'xterm -ti vt340') shows the figures too, also over ssh; set\n"
-    "QUIBEL_TANVOR_PICTURES=off to keep to text, or =sixel or =kitty to choose.\n"
+    "as in kitty, or sixel as in 'xterm -ti vt340') shows the figures too, also over\n"
+    "ssh; --pictures off (or QUIBEL_TANVOR_PICTURES=off) keeps to text.\n"
     "\n"
-    "Words that are not options are ignored. Of several --speed or --scale options\n"
-    "the last counts, and each must be good. The exit status is 0, or 2 for a\n"
-    "mistake on the command line.\n";
+    "Words that are not options are ignored. Of several --speed, --scale or\n"
+    "--pictures options the last counts, and each must be good. The exit status is\n"
+    "0, or 2 for a mistake on the command line.\n";
 
 CommandLine Mistake(std::string text) {
   CommandLine mistake;
@@ -129,6 +133,15 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
         if (!scale)
           return Mistake("--scale wants fit or integer, not '" + Escaped(use.value) + "'");
         command_line.scale = *scale;
+        break;
+      }
+      case kPictures: {
+        const std::optional<PictureChoice> pictures = ParsePictureChoice(use.value);
+        if (!pictures || use.value.empty()) {
+          return Mistake("--pictures wants auto, off, sixel or kitty, not '" + Escaped(use.value) +
+                         "'");
+        }
+        command_line.pictures = *pictures;
         break;
       }
     }

@@ -1,6 +1,7 @@
 // The program's command line: --help and --version are answered, --speed sets the machine's
-// speed, --window and --scale how the window starts, an unknown option is a mistake; words that are
-// no options are ignored, as the original program ignored its command line.
+// speed, --window and --scale how the window starts, --pictures what a terminal draws, an unknown
+// option is a mistake; words that are no options are ignored, as the original program ignored its
+// command line.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "console/speed.h"
+#include "hosts/common/picture_choice.h"
 #include "hosts/picture/viewport.h"
 
 namespace hosts {
@@ -20,6 +22,8 @@ struct CommandLine {
   std::uint32_t speed = console::kFullSpeed;  // figures a second, from --speed
   bool windowed = false;                      // --window: in a window, not full screen
   picture::PictureScale scale = picture::PictureScale::kFit;  // --scale
+  // --pictures; nothing when not given, for QUIBEL_TANVOR_PICTURES to choose.
+  std::optional<PictureChoice> pictures;
   std::string mistake;  // for kMistake: what was wrong, in one line
 };
 
@@ -33,7 +37,7 @@ std::string SpeedMistake(std::string_view name, std::string_view value);
 
 // `argv` as main() receives it. The first --help or --version (-h, -V) wins wherever it stands
 // before "--"; otherwise the first mistake (an unknown option, a missing value, any bad
-// --speed or --scale); otherwise the last --speed and --scale count. "--" ends the options.
+// --speed, --scale or --pictures); otherwise the last of each counts. "--" ends the options.
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
 // The text that answers `request` on standard output (empty for kRun and kMistake).

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   const hosts::CommandLine command_line = hosts::ReadCommandLine(argc, argv);
   if (command_line.request != hosts::CommandLineRequest::kRun) return hosts::Answer(command_line);
   hosts::window::WindowHost::Choose({command_line.windowed, command_line.scale});
+  hosts::TerminalHost::Choose(command_line.pictures);
   // Kept to the process's end: a host gives the display back from its Exit.
   static const std::unique_ptr<console::Host> host =
       hosts::ChooseHost(kHosts, hosts::StandardStreams::OfProcess());

@@ -4,14 +4,6 @@
 
 namespace hosts {
 
-std::optional<PictureChoice> ParsePictureChoice(std::string_view value) {
-  if (value.empty() || value == "auto") return PictureChoice::kAuto;
-  if (value == "off") return PictureChoice::kOff;
-  if (value == "sixel") return PictureChoice::kSixel;
-  if (value == "kitty") return PictureChoice::kKitty;
-  return std::nullopt;
-}
-
 std::string PictureProbe::Queries(bool area_known) {
   // A one-pixel image given directly, only queried (a=q): a terminal that speaks the protocol
   // answers "OK" and keeps nothing.

@@ -8,18 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/common/picture_choice.h"
 #include "hosts/terminal/key_decoder.h"
 
 namespace hosts {
 
 enum class PictureProtocol : std::uint8_t { kNone, kSixel, kKitty };
-
-// What the user asked for in QUIBEL_TANVOR_PICTURES: "off", "sixel", "kitty", or unset (or
-// "auto") for what the terminal says it draws.
-enum class PictureChoice : std::uint8_t { kAuto, kOff, kSixel, kKitty };
-inline constexpr const char* kPicturesVariable = "QUIBEL_TANVOR_PICTURES";
-// Nothing for a value that is none of those.
-std::optional<PictureChoice> ParsePictureChoice(std::string_view value);
 
 // The image id this program gives the kitty protocol, in its query and its frames.
 inline constexpr int kKittyImageId = 31;

@@ -55,6 +55,7 @@ struct Restoration {
 
 Restoration restoration;
 std::array<char, 65536> alternate_stack;
+std::optional<PictureChoice> chosen_pictures;
 
 // Safe inside a signal handler.
 void GiveBackFromSignal() {
@@ -233,10 +234,12 @@ TerminalHost::TerminalHost(const StandardStreams& streams, std::string earlier_f
   StartProbe(streams);
 }
 
+void TerminalHost::Choose(std::optional<PictureChoice> pictures) { chosen_pictures = pictures; }
+
 void TerminalHost::StartProbe(const StandardStreams& streams) {
   const char* asked = std::getenv(kPicturesVariable);
-  picture_choice_ =
-      ParsePictureChoice(asked != nullptr ? asked : "").value_or(PictureChoice::kAuto);
+  picture_choice_ = chosen_pictures.value_or(
+      ParsePictureChoice(asked != nullptr ? asked : "").value_or(PictureChoice::kAuto));
   if (picture_choice_ == PictureChoice::kOff || plain_ || !restoration.has_modes ||
       key_fd_ != streams.input_fd() || !SameTerminal(streams.input_fd(), output_fd_)) {
     return;
@@ -303,9 +306,7 @@ bool TerminalHost::ShowsPictures() const {
          screen_->mode == console::ScreenMode::kGraphics;
 }
 
-console::HostAbilities TerminalHost::Abilities() const {
-  return {draws_, pictures_ != nullptr};
-}
+console::HostAbilities TerminalHost::Abilities() const { return {draws_, pictures_ != nullptr}; }
 
 TerminalHost::~TerminalHost() { GiveBack(); }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "hosts/common/process_host.h"
@@ -37,6 +38,9 @@ class TerminalHost : public ProcessHost {
   // empty, is written to standard error as lines before the terminal is taken, and again once it
   // has been given back if standard error is the terminal drawn on.
   explicit TerminalHost(const StandardStreams& streams, std::string earlier_failures = "");
+  // The pictures the command line chose, before the host opens; without a choice,
+  // QUIBEL_TANVOR_PICTURES's (auto when unset or unknown).
+  static void Choose(std::optional<PictureChoice> pictures);
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;

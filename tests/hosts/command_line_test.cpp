@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,6 +166,42 @@ TEST(CommandLine, WindowAndScaleChooseHowTheWindowStarts) {
   }
 }
 
+struct PicturesCase {
+  std::vector<const char*> arguments;
+  CommandLineRequest request;
+  std::optional<hosts::PictureChoice> pictures;  // nothing: left to QUIBEL_TANVOR_PICTURES
+};
+
+TEST(CommandLine, PicturesChooseWhatATerminalDrawsTheLastOneCounting) {
+  using hosts::PictureChoice;
+  const std::vector<PicturesCase> cases = {
+      {{}, CommandLineRequest::kRun, std::nullopt},
+      {{"--pictures", "off"}, CommandLineRequest::kRun, PictureChoice::kOff},
+      {{"--pictures=sixel"}, CommandLineRequest::kRun, PictureChoice::kSixel},
+      {{"--pictures", "kitty"}, CommandLineRequest::kRun, PictureChoice::kKitty},
+      {{"--pictures", "auto"}, CommandLineRequest::kRun, PictureChoice::kAuto},
+      {{"--pictures", "off", "--speed", "9", "--pictures=kitty"},
+       CommandLineRequest::kRun,
+       PictureChoice::kKitty},
+      {{"--", "--pictures", "nonsense"}, CommandLineRequest::kRun, std::nullopt},
+      {{"--pictures"}, CommandLineRequest::kMistake, std::nullopt},
+      {{"--pictures="}, CommandLineRequest::kMistake, std::nullopt},
+      {{"--pictures", "Sixel"}, CommandLineRequest::kMistake, std::nullopt},
+      {{"--pictures", "none"}, CommandLineRequest::kMistake, std::nullopt},
+      // Each must be good, also where a later one is.
+      {{"--pictures", "on", "--pictures", "off"}, CommandLineRequest::kMistake, std::nullopt},
+      {{"--picture", "off"}, CommandLineRequest::kMistake, std::nullopt},
+  };
+  for (const PicturesCase& c : cases) {
+    std::string shown;
+    const hosts::CommandLine line = Read(c.arguments, shown);
+    EXPECT_EQ(line.request, c.request) << "arguments: " << shown;
+    if (c.request == CommandLineRequest::kRun) {
+      EXPECT_EQ(line.pictures, c.pictures) << "arguments: " << shown;
+    }
+  }
+}
+
 // Displays that do not exist: a program that tried to open one would fail or fall back to the
 // demo, whose title would then show in the output instead of the answer.
 const std::vector<std::vector<std::string>> kNoDisplayEnvironments = {
@@ -187,7 +224,8 @@ TEST(CommandLine, HelpPrintsUsageAndKeysWithoutADisplay) {
 
 TEST(CommandLine, VersionPrintsTheProjectVersionWithoutADisplay) {
   for (const auto& environment : kNoDisplayEnvironments) {
-    const auto result = RunCommand({QUIBEL_PROGRAM, "ignored", "--version", "--help"}, &environment);
+    const auto result =
+        RunCommand({QUIBEL_PROGRAM, "ignored", "--version", "--help"}, &environment);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, "quibel-tanvor " QUIBEL_PROJECT_VERSION "\n");
@@ -228,6 +266,10 @@ TEST(CommandLine, AMistakeIsOneLineThatPointsToTheHelpAndShowsTheWordEscaped) {
       {{"--speed", "\\\t\r\x7f'"}, speed_range + "'\\\\\\t\\r\\x7F''" + hint},
       {{"--speed", "\xc3\xa9\xc2\x9b\xff"}, speed_range + "'\xc3\xa9\\xC2\\x9B\\xFF'" + hint},
       {{"-\x1b"}, "unknown option '-\\e'" + hint},
+      {{"--pictures",
+        "six\x1b"
+        "el"},
+       "--pictures wants auto, off, sixel or kitty, not 'six\\eel'" + hint},
   };
   for (const Mistake& mistake : mistakes) {
     std::vector<std::string> command = {QUIBEL_PROGRAM};

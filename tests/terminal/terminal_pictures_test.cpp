@@ -29,6 +29,7 @@ struct TerminalCase {
   std::vector<std::string> environment;
   int pixel_width = 0;  // of 100 x 30 cells
   int pixel_height = 0;
+  std::vector<std::string> arguments = {};  // the program's
 };
 
 // The program started in the case's terminal, past its title.
@@ -37,8 +38,9 @@ std::unique_ptr<ScriptedTerminal> StartPastTitle(const TerminalCase& terminal_ca
   script.answer = terminal_case.answer;
   script.pixel_width = terminal_case.pixel_width;
   script.pixel_height = terminal_case.pixel_height;
-  auto terminal = std::make_unique<ScriptedTerminal>(std::vector<std::string>{QUIBEL_PROGRAM},
-                                                     script, terminal_case.environment);
+  std::vector<std::string> command = {QUIBEL_PROGRAM};
+  command.insert(command.end(), terminal_case.arguments.begin(), terminal_case.arguments.end());
+  auto terminal = std::make_unique<ScriptedTerminal>(command, script, terminal_case.environment);
   EXPECT_TRUE(terminal->AwaitOutput("T A N V O R"));
   return terminal;
 }
@@ -77,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TerminalCase{"kitty_size_unknown", kKitty, {}},
                     TerminalCase{
                         "xterm_turned_off", kXterm, {"QUIBEL_TANVOR_PICTURES=off"}, 800, 600},
+                    TerminalCase{"xterm_turned_off_by_the_command_line",
+                                 kXterm,
+                                 {"QUIBEL_TANVOR_PICTURES=sixel"},
+                                 800,
+                                 600,
+                                 {"--pictures", "off"}},
                     // Too small for a picture reduced four times: 160 x 120 in 200 x 116.
                     TerminalCase{"xterm_too_small", kXterm, {}, 200, 120},
                     TerminalCase{"kitty_too_small", kKitty, {}, 200, 120}),
@@ -164,7 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
         PicturesCase{
             {"sixel_forced_on_a_silent_terminal", "", {"QUIBEL_TANVOR_PICTURES=sixel"}, 800, 600},
             "\x1bP9;1;0q",
-            "\x1b[2J"}),
+            "\x1b[2J"},
+        PicturesCase{{"sixel_forced_by_the_command_line",
+                      "",
+                      {"QUIBEL_TANVOR_PICTURES=off"},
+                      800,
+                      600,
+                      {"--pictures=sixel"}},
+                     "\x1bP9;1;0q",
+                     "\x1b[2J"}),
     [](const testing::TestParamInfo<PicturesCase>& info) {
       return std::string(info.param.terminal.name);
     });
