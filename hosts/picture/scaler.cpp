@@ -6,6 +6,13 @@
 
 namespace hosts::picture {
 
+namespace {
+
+// Pairs of colour indexes.
+constexpr std::uint32_t kPairs = 256;
+
+}  // namespace
+
 std::vector<Tap> LinearTaps(int source, int scale, int picture) {
   std::vector<Tap> taps(static_cast<std::size_t>(std::max(picture, 0)));
   const long long enlarged = static_cast<long long>(source) * scale;
@@ -53,7 +60,38 @@ PictureScaler::PictureScaler(int source_width, int source_height, const Viewport
   rows_ = std::move(taps.rows);
   first_row_.resize(columns_.size());
   second_row_.resize(columns_.size());
-  looked_up_.resize(static_cast<std::size_t>(std::max(source_width, 0)));
+  // Whole blocks across: output column x shows source column x / factor alone.
+  const int factor = source_width > 0 ? viewport.picture.width / source_width : 0;
+  whole_across_ = factor > 0 && factor * source_width == viewport.picture.width ? factor : 0;
+  indexed_columns_.resize(columns_.size());
+  for (std::size_t x = 0; x < columns_.size(); ++x) {
+    const Tap& tap = columns_[x];
+    if (tap != Tap{static_cast<int>(x) / std::max(factor, 1),
+                   static_cast<int>(x) / std::max(factor, 1), 0}) {
+      whole_across_ = 0;
+    }
+    auto known = std::find(column_weights_.begin(), column_weights_.end(), tap.weight);
+    if (known == column_weights_.end()) known = column_weights_.insert(known, tap.weight);
+    indexed_columns_[x] = {static_cast<std::uint16_t>(tap.first),
+                           static_cast<std::uint16_t>(tap.second),
+                           static_cast<std::uint32_t>(known - column_weights_.begin()) * kPairs};
+  }
+}
+
+// Every pair of colours mixed at every weight the columns take, once for each palette.
+void PictureScaler::LookUpMixes(const Palette& palette) {
+  if (mixes_made_ && palette == mixed_palette_) return;
+  mixes_.resize(column_weights_.size() * kPairs);
+  for (std::size_t table = 0; table < column_weights_.size(); ++table) {
+    for (std::size_t first = 0; first < palette.size(); ++first) {
+      for (std::size_t second = 0; second < palette.size(); ++second) {
+        mixes_[table * kPairs + first * palette.size() + second] =
+            Mix(palette[first], palette[second], column_weights_[table]);
+      }
+    }
+  }
+  mixed_palette_ = palette;
+  mixes_made_ = true;
 }
 
 void MixRows(const std::uint32_t* first, const std::uint32_t* second, std::uint32_t weight,
@@ -70,12 +108,14 @@ void MixRows(const std::uint32_t* first, const std::uint32_t* second, std::uint3
 }
 
 template <typename RowScaler>
-void PictureScaler::ScaleRows(const RowScaler& scale_row, std::uint32_t* out, int out_pitch) {
+void PictureScaler::ScaleRows(const RowScaler& scale_row, std::uint32_t* out, int out_pitch,
+                              RowSpan rows) {
   const std::size_t width = columns_.size();
   // Which source rows first_row_ and second_row_ hold, scaled across.
   int first = -1;
   int second = -1;
-  for (std::size_t y = 0; y < rows_.size(); ++y) {
+  const auto end = std::min(static_cast<std::size_t>(std::max(rows.end, 0)), rows_.size());
+  for (auto y = static_cast<std::size_t>(std::max(rows.first, 0)); y < end; ++y) {
     const Tap& tap = rows_[y];
     std::uint32_t* out_row = out + static_cast<std::ptrdiff_t>(y) * out_pitch;
     if (tap.first != first) {
@@ -114,22 +154,76 @@ void PictureScaler::Scale(const std::uint32_t* source, int source_pitch, std::ui
       [&](int row, std::uint32_t* scaled) {
         ScaleRow(source + static_cast<std::ptrdiff_t>(row) * source_pitch, scaled);
       },
-      out, out_pitch);
+      out, out_pitch, {0, INT_MAX});
+}
+
+void PictureScaler::ScaleIndexedRow(const std::uint8_t* indexes, std::uint32_t* scaled) const {
+  const auto width = static_cast<std::size_t>(source_width_);
+  const auto colour = [&](std::size_t x) { return mixed_palette_[indexes[x] & 0x0Fu]; };
+  switch (whole_across_) {
+    case 1:
+      for (std::size_t x = 0; x < width; ++x) scaled[x] = colour(x);
+      return;
+    case 2:
+      // Both pixels of a block in one store.
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::uint64_t pair = colour(x) * 0x100000001ull;
+        std::memcpy(scaled + 2 * x, &pair, sizeof(pair));
+      }
+      return;
+    case 3:
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::uint32_t pixel = colour(x);
+        const std::uint64_t pair = pixel * 0x100000001ull;
+        std::memcpy(scaled + 3 * x, &pair, sizeof(pair));
+        scaled[3 * x + 2] = pixel;
+      }
+      return;
+    case 0:
+      break;
+    default:
+      for (std::size_t x = 0; x < width; ++x) {
+        std::fill_n(scaled + x * static_cast<std::size_t>(whole_across_), whole_across_, colour(x));
+      }
+      return;
+  }
+  // Smoothed across: each pixel the mix of its two colours, looked up.
+  const IndexedColumn* column = indexed_columns_.data();
+  const std::uint32_t* mixes = mixes_.data();
+  for (std::size_t x = 0; x < indexed_columns_.size(); ++x) {
+    const IndexedColumn c = column[x];
+    scaled[x] = mixes[c.mixes + ((indexes[c.first] & 0x0Fu) << 4 | (indexes[c.second] & 0x0Fu))];
+  }
 }
 
 void PictureScaler::ScaleIndexed(const std::uint8_t* source, int source_pitch,
-                                 const Palette& palette, std::uint32_t* out, int out_pitch) {
-  // Each source row's colours are looked up once, into a row that stays in the cache, and the
-  // row is enlarged from there.
+                                 const Palette& palette, std::uint32_t* out, int out_pitch,
+                                 RowSpan rows) {
+  LookUpMixes(palette);
   ScaleRows(
       [&](int row, std::uint32_t* scaled) {
-        const std::uint8_t* indexes = source + static_cast<std::ptrdiff_t>(row) * source_pitch;
-        for (std::size_t x = 0; x < looked_up_.size(); ++x) {
-          looked_up_[x] = palette[indexes[x] & 0x0F];
-        }
-        ScaleRow(looked_up_.data(), scaled);
+        ScaleIndexedRow(source + static_cast<std::ptrdiff_t>(row) * source_pitch, scaled);
       },
-      out, out_pitch);
+      out, out_pitch, rows);
+}
+
+void PictureScaler::RowsReading(const std::vector<std::uint8_t>& changed,
+                                std::vector<RowSpan>& runs) const {
+  runs.clear();
+  const auto is_changed = [&](int row) {
+    return static_cast<std::size_t>(row) < changed.size() &&
+           changed[static_cast<std::size_t>(row)] != 0;
+  };
+  for (std::size_t y = 0; y < rows_.size(); ++y) {
+    const Tap& tap = rows_[y];
+    if (!is_changed(tap.first) && (tap.weight == 0 || !is_changed(tap.second))) continue;
+    const int row = static_cast<int>(y);
+    if (!runs.empty() && runs.back().end == row) {
+      ++runs.back().end;
+    } else {
+      runs.push_back({row, row + 1});
+    }
+  }
 }
 
 }  // namespace hosts::picture

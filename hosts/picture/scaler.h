@@ -2,6 +2,7 @@
 // processor: the same two steps as Viewport describes, in one pass over the output.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -57,6 +58,14 @@ constexpr std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t weig
 void MixRows(const std::uint32_t* first, const std::uint32_t* second, std::uint32_t weight,
              std::uint32_t* out, std::size_t width);
 
+// Rows `first` to `end` (not included) of a picture.
+struct RowSpan {
+  int first = 0;
+  int end = 0;
+
+  bool operator==(const RowSpan&) const = default;
+};
+
 // Scales a source image of a given size to a viewport's picture as the window's OpenGL path
 // shows it: enlarged by the whole factors, then smoothed linearly; sampled nearest where no
 // whole enlargement fits either way. Made once for each source and output size, so that
@@ -73,17 +82,25 @@ class PictureScaler {
   // From `source` (rows `source_pitch` pixels apart) to the picture's width x height pixels
   // at `out` (rows `out_pitch` pixels apart).
   void Scale(const std::uint32_t* source, int source_pitch, std::uint32_t* out, int out_pitch);
-  // The same from colour indexes (rows `source_pitch` bytes apart), each looked up in `palette`
-  // as its row is enlarged: the picture Scale makes of them composed, without composing them.
+  // The same from colour indexes (rows `source_pitch` bytes apart): the picture Scale makes of
+  // them composed, without composing them. Only the picture's rows in `rows` are made, all of them
+  // unless told.
   void ScaleIndexed(const std::uint8_t* source, int source_pitch, const Palette& palette,
-                    std::uint32_t* out, int out_pitch);
+                    std::uint32_t* out, int out_pitch, RowSpan rows = {0, INT_MAX});
+
+  // The picture's rows that read the source rows whose flag in `changed` (one a source row) is
+  // set, as runs in order, none touching another.
+  void RowsReading(const std::vector<std::uint8_t>& changed, std::vector<RowSpan>& runs) const;
 
  private:
   // Each source row is enlarged across once, by `scale_row(source_row, out)`; output rows that
   // show one source row are copies of it, the others mixes of two.
   template <typename RowScaler>
-  void ScaleRows(const RowScaler& scale_row, std::uint32_t* out, int out_pitch);
+  void ScaleRows(const RowScaler& scale_row, std::uint32_t* out, int out_pitch, RowSpan rows);
   void ScaleRow(const std::uint32_t* pixels, std::uint32_t* scaled) const;
+  // A row of colour indexes enlarged across, each output pixel one look-up of its two indexes.
+  void ScaleIndexedRow(const std::uint8_t* indexes, std::uint32_t* scaled) const;
+  void LookUpMixes(const Palette& palette);
 
   Viewport viewport_;
   int source_width_ = 0;
@@ -92,8 +109,21 @@ class PictureScaler {
   std::vector<Tap> rows_;
   // Source rows scaled across, kept while the output rows that mix them are made.
   std::vector<std::uint32_t> first_row_, second_row_;
-  // A row of colour indexes looked up in the palette.
-  std::vector<std::uint32_t> looked_up_;
+  // For colour indexes: each output column's two source columns and its weight's table, and for
+  // each weight the mix of every pair of colours (index 16 * first + second), for the palette
+  // they were made from. Where the columns are whole blocks of `whole_across_` pixels, each
+  // index is written that many times from one look-up instead.
+  struct IndexedColumn {
+    std::uint16_t first = 0;
+    std::uint16_t second = 0;
+    std::uint32_t mixes = 0;  // where its weight's table starts in mixes_
+  };
+  std::vector<IndexedColumn> indexed_columns_;
+  std::vector<std::uint32_t> mixes_;
+  std::vector<std::uint32_t> column_weights_;  // the weight of each table in mixes_
+  int whole_across_ = 0;
+  Palette mixed_palette_{};
+  bool mixes_made_ = false;
 };
 
 }  // namespace hosts::picture

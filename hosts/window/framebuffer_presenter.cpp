@@ -2,7 +2,9 @@
 // picture library straight into the surface (the drawing from its colour indexes, text composed
 // first), and only the picture handed to the display. Where the X server refuses the shared
 // memory that SDL's surface would use, the pixels are this host's and sent to the server by it.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -16,6 +18,9 @@
 namespace hosts::window {
 
 namespace {
+
+// A frame goes to the display in at most about this many areas.
+constexpr int kAreasAtMost = 32;
 
 class FramebufferPresenter : public Presenter {
  public:
@@ -44,7 +49,8 @@ class FramebufferPresenter : public Presenter {
     picture::PictureScaler scaler;
   };
 
-  bool Update(const SDL_Rect* area);
+  void FindChangedRows(const console::Screen& screen);
+  bool Update(bool whole_window, const picture::Rect& picture);
 
   SDL_Window* window_;
   picture::PictureScale scale_;
@@ -58,6 +64,15 @@ class FramebufferPresenter : public Presenter {
   Source graphics_{console::kGraphicsWidth, console::kGraphicsHeight, {}, {}};
   // The picture as 0xAARRGGBB when the surface keeps its pixels otherwise.
   std::vector<std::uint32_t> converted_;
+  // The drawing's colour indexes as last put into the window, while the window shows them.
+  std::vector<std::uint8_t> kept_indexes_ =
+      std::vector<std::uint8_t>(std::size_t{console::kGraphicsWidth} * console::kGraphicsHeight);
+  bool indexes_kept_ = false;
+  std::vector<std::uint8_t> changed_rows_ =
+      std::vector<std::uint8_t>(std::size_t{console::kGraphicsHeight});
+  // The picture's rows made for this frame, and the window's areas they go to the display as.
+  std::vector<picture::RowSpan> runs_;
+  std::vector<SDL_Rect> areas_;
 };
 
 // The surface's layout is the composed pixels' own: 32 bits, red, green and blue in that order.
@@ -89,6 +104,7 @@ const char* FramebufferPresenter::Prepare() {
   }
   prepared_ = true;
   whole_window_ = true;
+  indexes_kept_ = false;
   return nullptr;
 }
 
@@ -100,58 +116,100 @@ const char* FramebufferPresenter::Present(const console::Screen& screen) {
   }
   const bool graphics = screen.mode == console::ScreenMode::kGraphics;
   Source& source = graphics ? graphics_ : text_;
-  // The drawing goes from its colour indexes straight into the window; only text (the title, a
-  // message at an ending) is composed first.
-  const bool indexed = graphics && !picture::HasGraphicsText(screen);
-  if (!graphics) {
-    picture::ComposeTextScreen(screen, source.pixels.data(), source.width);
-  } else if (!indexed) {
-    picture::ComposeGraphicsScreen(screen, source.pixels.data(), source.width);
-  }
-  const auto scale = [&](std::uint32_t* out, int out_pitch) {
-    if (indexed) {
-      source.scaler.ScaleIndexed(screen.pixels.data(), console::kGraphicsWidth,
-                                 picture::kPaletteArgb, out, out_pitch);
-    } else {
-      source.scaler.Scale(source.pixels.data(), source.width, out, out_pitch);
-    }
-  };
   const picture::Rect& picture = source.scaler.viewport().picture;
-  if (picture.width > 0 && picture.height > 0) {
+  // The drawing goes from its colour indexes straight into the window, only the rows that changed
+  // since the last present; text (the title, a message at an ending) is composed first, and all of
+  // it goes.
+  const bool indexed = graphics && !picture::HasGraphicsText(screen);
+  const picture::RowSpan whole{0, picture.height};
+  if (indexed) {
+    FindChangedRows(screen);
+    source.scaler.RowsReading(changed_rows_, runs_);
+  } else {
+    indexes_kept_ = false;
+    if (graphics) {
+      picture::ComposeGraphicsScreen(screen, source.pixels.data(), source.width);
+    } else {
+      picture::ComposeTextScreen(screen, source.pixels.data(), source.width);
+    }
+    runs_.assign(1, whole);
+  }
+  if (picture.width <= 0 || picture.height <= 0) runs_.clear();
+  if (runs_.empty() && !whole_window_) return nullptr;
+  if (!runs_.empty()) {
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return "SDL_LockSurface";
     auto* origin = static_cast<std::uint8_t*>(surface_->pixels) +
                    static_cast<std::ptrdiff_t>(picture.y) * surface_->pitch +
                    static_cast<std::ptrdiff_t>(picture.x) * surface_->format->BytesPerPixel;
+    const bool as_is = TakesArgbAsIs(*surface_);
+    auto* out = as_is ? reinterpret_cast<std::uint32_t*>(origin) : converted_.data();
+    const int out_pitch =
+        as_is ? surface_->pitch / static_cast<int>(sizeof(std::uint32_t)) : picture.width;
     bool converted = true;
-    if (TakesArgbAsIs(*surface_)) {
-      scale(reinterpret_cast<std::uint32_t*>(origin),
-            surface_->pitch / static_cast<int>(sizeof(std::uint32_t)));
-    } else {
-      scale(converted_.data(), picture.width);
-      converted = SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_ARGB8888,
-                                    converted_.data(),
-                                    picture.width * static_cast<int>(sizeof(std::uint32_t)),
-                                    surface_->format->format, origin, surface_->pitch) == 0;
+    for (const picture::RowSpan& rows : runs_) {
+      if (indexed) {
+        source.scaler.ScaleIndexed(screen.pixels.data(), console::kGraphicsWidth,
+                                   picture::kPaletteArgb, out, out_pitch, rows);
+      } else {
+        source.scaler.Scale(source.pixels.data(), source.width, out, out_pitch);
+      }
+      if (!as_is && converted) {
+        constexpr int kArgbBytes = static_cast<int>(sizeof(std::uint32_t));
+        converted =
+            SDL_ConvertPixels(picture.width, rows.end - rows.first, SDL_PIXELFORMAT_ARGB8888,
+                              out + static_cast<std::ptrdiff_t>(rows.first) * out_pitch,
+                              picture.width * kArgbBytes, surface_->format->format,
+                              origin + static_cast<std::ptrdiff_t>(rows.first) * surface_->pitch,
+                              surface_->pitch) == 0;
+      }
     }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     if (!converted) return "SDL_ConvertPixels";
   }
-  const SDL_Rect changed{picture.x, picture.y, picture.width, picture.height};
-  if (!Update(whole_window_ || changed.w <= 0 ? nullptr : &changed)) {
-    return "SDL_UpdateWindowSurface";
-  }
+  if (!Update(whole_window_, picture)) return "SDL_UpdateWindowSurface";
   whole_window_ = false;
   return nullptr;
 }
 
-// Puts `area` of the pixels, or all of them, on the display.
-bool FramebufferPresenter::Update(const SDL_Rect* area) {
-  if (!sent_) {
-    return (area == nullptr ? SDL_UpdateWindowSurface(window_)
-                            : SDL_UpdateWindowSurfaceRects(window_, area, 1)) == 0;
+// Flags the rows of the drawing that differ from those last put into the window (all of them
+// when the window's pixels are new), and keeps the drawing's rows as put.
+void FramebufferPresenter::FindChangedRows(const console::Screen& screen) {
+  constexpr auto kWidth = static_cast<std::size_t>(console::kGraphicsWidth);
+  const bool all = !indexes_kept_ || whole_window_;
+  for (std::size_t row = 0; row < changed_rows_.size(); ++row) {
+    const std::uint8_t* now = screen.pixels.data() + row * kWidth;
+    std::uint8_t* kept = kept_indexes_.data() + row * kWidth;
+    const bool changed = all || std::memcmp(now, kept, kWidth) != 0;
+    changed_rows_[row] = changed ? 1 : 0;
+    if (changed) std::memcpy(kept, now, kWidth);
   }
-  const SDL_Rect whole{0, 0, surface_->w, surface_->h};
-  return sent_->Send(area == nullptr ? whole : *area);
+  indexes_kept_ = true;
+}
+
+// Puts the rows just made, or all of the window, on the display. Runs of rows a little apart go
+// as one area, so that a frame takes a few requests rather than one for each run.
+bool FramebufferPresenter::Update(bool whole_window, const picture::Rect& picture) {
+  areas_.clear();
+  const int near = std::max(1, picture.height / kAreasAtMost);
+  for (const picture::RowSpan& rows : runs_) {
+    if (!areas_.empty() && rows.first - (areas_.back().y + areas_.back().h - picture.y) < near) {
+      areas_.back().h = picture.y + rows.end - areas_.back().y;
+    } else {
+      areas_.push_back({picture.x, picture.y + rows.first, picture.width, rows.end - rows.first});
+    }
+  }
+  if (!sent_) {
+    return (whole_window ? SDL_UpdateWindowSurface(window_)
+                         : SDL_UpdateWindowSurfaceRects(window_, areas_.data(),
+                                                        static_cast<int>(areas_.size()))) == 0;
+  }
+  // One request: the rows between the areas cost the connection less than a request each.
+  SDL_Rect sent{0, 0, surface_->w, surface_->h};
+  if (!whole_window) {
+    sent = areas_.front();
+    sent.h = areas_.back().y + areas_.back().h - sent.y;
+  }
+  return sent_->Send(sent);
 }
 
 }  // namespace

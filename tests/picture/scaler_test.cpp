@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "hosts/picture/frame.h"
@@ -281,8 +282,9 @@ TEST(PictureScaler, ScalesColourIndexesAsTheirComposedPixels) {
   std::vector<std::uint32_t> composed(std::size_t{console::kGraphicsWidth} *
                                       console::kGraphicsHeight);
   ComposeGraphicsScreen(*screen, composed.data(), console::kGraphicsWidth);
-  for (const Size output : {Size{640, 480}, Size{1280, 960}, Size{1920, 1080}, Size{1366, 768},
-                            Size{3840, 2160}, Size{1000, 1200}}) {
+  for (const Size output :
+       {Size{640, 480}, Size{1280, 960}, Size{1920, 1080}, Size{1366, 768}, Size{3840, 2160},
+        Size{1000, 1200}, Size{1920, 1440}, Size{2560, 1920}}) {
     const Viewport viewport =
         FitPicture(output.width, output.height, console::kGraphicsWidth, console::kGraphicsHeight);
     const Output expected =
@@ -293,6 +295,54 @@ TEST(PictureScaler, ScalesColourIndexesAsTheirComposedPixels) {
                         got.pitch());
     EXPECT_TRUE(got.BorderUntouched()) << output.width << " x " << output.height;
     EXPECT_TRUE(got.pixels == expected.pixels) << output.width << " x " << output.height;
+  }
+}
+
+// A frame that changes a few rows of the drawing redoes only the picture's rows that read them,
+// and the picture is then the one made afresh, at outputs exact and smoothed each way.
+TEST(PictureScaler, RedoingTheRowsAChangeReachesGivesThePictureMadeAfresh) {
+  constexpr int kWidth = console::kGraphicsWidth, kHeight = console::kGraphicsHeight;
+  std::mt19937 random(11);
+  std::vector<std::uint8_t> before(std::size_t{kWidth} * kHeight);
+  for (std::uint8_t& index : before) index = static_cast<std::uint8_t>(random() % 16);
+  // Changed: the first row, the last, one alone, and a run of three.
+  const std::vector<int> changed_rows = {0, 100, 201, 202, 203, kHeight - 1};
+  std::vector<std::uint8_t> after = before;
+  std::vector<std::uint8_t> changed(kHeight, 0);
+  for (const int row : changed_rows) {
+    changed[static_cast<std::size_t>(row)] = 1;
+    after[static_cast<std::size_t>(row) * kWidth + static_cast<std::size_t>(row % kWidth)] ^= 0x05;
+  }
+  for (const Size output :
+       {Size{640, 480}, Size{1280, 960}, Size{1920, 1080}, Size{1366, 768}, Size{1000, 1200}}) {
+    const Viewport viewport = FitPicture(output.width, output.height, kWidth, kHeight);
+    PictureScaler scaler(kWidth, kHeight, viewport);
+    const auto scaled = [&](const std::vector<std::uint8_t>& indexes) {
+      Output out(viewport.picture.width, viewport.picture.height);
+      scaler.ScaleIndexed(indexes.data(), kWidth, kPaletteArgb, out.origin(), out.pitch());
+      return out;
+    };
+    Output redone = scaled(before);
+    const Output afresh = scaled(after);
+    std::vector<RowSpan> runs;
+    scaler.RowsReading(changed, runs);
+    ASSERT_FALSE(runs.empty());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_LT(runs[i].first, runs[i].end);
+      if (i > 0) {
+        EXPECT_LT(runs[i - 1].end, runs[i].first) << "runs touch";
+      }
+      scaler.ScaleIndexed(after.data(), kWidth, kPaletteArgb, redone.origin(), redone.pitch(),
+                          runs[i]);
+    }
+    const std::string size = std::to_string(output.width) + " x " + std::to_string(output.height);
+    EXPECT_TRUE(redone.BorderUntouched()) << size;
+    EXPECT_TRUE(redone.pixels == afresh.pixels) << size;
+    // Every row redone reads a changed row: the runs are no wider than the change.
+    int redone_rows = 0;
+    for (const RowSpan& run : runs) redone_rows += run.end - run.first;
+    const int per_row = (viewport.picture.height + kHeight - 1) / kHeight + 1;
+    EXPECT_LE(redone_rows, static_cast<int>(changed_rows.size()) * per_row) << size;
   }
 }
 
