@@ -73,7 +73,7 @@ void RenderToolFigures(benchmark::State& state) {
   options.figures = kFiguresPerRun;
   for (auto _ : state) {
     const render::RenderResult result = render::Render(options, nullptr);
-    benchmark::DoNotOptimize(result.figures);
+    benchmark::DoNotOptimize(result.ended_by_itself);
   }
   CountFigures(state);
 }

@@ -287,7 +287,6 @@ void SetForegroundColour(int colour) {
 }
 
 void DrawLine(int x1, int y1, int x2, int y2) {
-  detail::CountDrawing<detail::kQuartersPerLine>();
   const auto colour = static_cast<std::uint8_t>(state.foreground);
   std::uint8_t* pixels = current_screen.pixels.data();
   if (y1 == y2) {
@@ -310,12 +309,12 @@ void DrawLine(int x1, int y1, int x2, int y2) {
   if (state.observer != nullptr) [[unlikely]] {
     state.observer->OnLine(x1, y1, x2, y2, colour);
   }
+  detail::CountDrawing<detail::kQuartersPerLine>();
 }
 
 void DrawCircle(int cx, int cy, int radius, int colour) {
   if (colour < 0 || colour >= static_cast<int>(kPalette.size()))
     detail::IllegalFunctionCall("DrawCircle");
-  detail::CountDrawing<detail::kQuartersPerFigure>();
   const auto index = static_cast<std::uint8_t>(colour);
   // The edges are looked at once per circle: wholly on the screen, each step's pixels go
   // straight in; over an edge, each eighth of it is cut to its run on the screen. Radii beyond
@@ -335,6 +334,7 @@ void DrawCircle(int cx, int cy, int radius, int colour) {
   if (state.observer != nullptr) [[unlikely]] {
     state.observer->OnCircle(cx, cy, radius, colour);
   }
+  detail::CountDrawing<detail::kQuartersPerFigure>();
 }
 
 void SetDrawObserver(DrawObserver* observer) { state.observer = observer; }

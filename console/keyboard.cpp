@@ -8,6 +8,7 @@
 #include "console/keyboard_internal.h"
 #include "console/pc_keys.h"
 #include "console/screen.h"
+#include "console/speed.h"
 #include "console/speed_internal.h"
 #include "console/start.h"
 #include "console/start_internal.h"
@@ -142,7 +143,7 @@ void detail::KeepAskedPicture() {
   if (!state.picture_asked) return;
   state.picture_asked = false;
   PictureFacts facts;
-  facts.figures = FiguresDrawn();
+  facts.figures = console::FiguresDrawn();
   facts.clock_read = session.clock_read;
   facts.clock = session.clock;
   session.host->KeepPicture(CurrentScreen(), facts);

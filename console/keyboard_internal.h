@@ -12,11 +12,15 @@ inline constexpr int kQuartersPerFigure = 4;
 inline constexpr int kQuartersPerLine = 1;
 extern int quarters_until_service;
 
-// Each figure drawn brings the next look at the host nearer.
+// Each figure drawn brings the next look at the host nearer. Counted once the figure's part is
+// drawn and told, so that a stop planned for it (console/speed.h) comes right after it.
+// The drawing planned since the last look is done: the next check looks at the host, and a run
+// asked to stop here stops.
+void PlannedDrawingDone();
 template <int kQuarters>
 inline void CountDrawing() {
   if ((quarters_until_service -= kQuarters) <= 0) [[unlikely]]
-    service_due = true;
+    PlannedDrawingDone();
 }
 
 // The start-up state: an empty queue, nothing pending.

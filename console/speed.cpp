@@ -1,6 +1,7 @@
 #include "console/speed.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "console/keyboard_internal.h"
 #include "console/speed_internal.h"
@@ -37,6 +38,8 @@ struct Span {
   std::uint64_t quarters = 0;
 };
 
+constexpr std::uint64_t kNoStop = std::numeric_limits<std::uint64_t>::max();
+
 struct Pacing {
   std::uint32_t speed = kFullSpeed;
   std::uint64_t quarters = 0;         // drawn since the start
@@ -53,6 +56,9 @@ struct Pacing {
   Span span;
   Span reading;
   std::uint64_t measured_rate = 0;  // figures a second, 0 when nothing has been measured
+  // A tool's stop: once this many quarters are drawn, `stop_reached` is called.
+  std::uint64_t stop_quarters = kNoStop;
+  void (*stop_reached)() = nullptr;
 };
 
 Pacing pacing;
@@ -64,10 +70,13 @@ std::uint64_t QuartersDrawn() {
   return pacing.quarters + static_cast<std::uint64_t>(pacing.planned - quarters_until_service);
 }
 
-// Takes in what was drawn since the last look, and lets `quarters` be drawn before the next.
+// Takes in what was drawn since the last look, and lets `quarters` be drawn before the next, or
+// fewer when a stop comes first.
 void Plan(int quarters) {
   pacing.quarters += static_cast<std::uint64_t>(pacing.planned - quarters_until_service);
-  pacing.planned = quarters_until_service = quarters;
+  const std::uint64_t to_stop = pacing.stop_quarters - pacing.quarters;
+  pacing.planned = quarters_until_service =
+      static_cast<int>(std::min(static_cast<std::uint64_t>(quarters), to_stop));
 }
 
 std::uint64_t FiguresPerCheck(std::uint32_t speed) {
@@ -197,7 +206,24 @@ void detail::DoubleSpeed() {
   SetSpeed(doubled > kFastestSpeed ? kFullSpeed : static_cast<std::uint32_t>(doubled));
 }
 
-std::uint64_t detail::FiguresDrawn() { return QuartersDrawn() / kQuartersPerFigure; }
+void detail::PlannedDrawingDone() {
+  service_due = true;
+  if (QuartersDrawn() >= pacing.stop_quarters) [[unlikely]] {
+    pacing.stop_quarters = kNoStop;
+    pacing.stop_reached();
+  }
+}
+
+std::uint64_t FiguresDrawn() { return QuartersDrawn() / kQuartersPerFigure; }
+
+void StopAfterFigure(std::uint64_t last, void (*reached)()) {
+  // A stop beyond what the count can hold, or already passed, never comes.
+  const bool ahead = last <= kNoStop / kQuartersPerFigure &&
+                     last * kQuartersPerFigure > QuartersDrawn();
+  pacing.stop_quarters = ahead ? last * kQuartersPerFigure : kNoStop;
+  pacing.stop_reached = reached;
+  Plan(quarters_until_service);
+}
 
 std::string SpeedName(std::uint32_t figures_per_second) {
   if (figures_per_second == kFullSpeed) return "full speed";

@@ -20,4 +20,13 @@ std::uint32_t Speed();
 // The speed in words, as a title names it: "1751 figures/s", "1 figure/s" or "full speed".
 std::string SpeedName(std::uint32_t figures_per_second);
 
+// Whole figures drawn since the start; every look at the host comes between two figures.
+std::uint64_t FiguresDrawn();
+
+// For a tool that draws a given number of figures: right after figure `last` (counted from the
+// start, a rectangle once its fourth side is drawn and told) the console calls `reached`, once,
+// which throws to get control back. Costs nothing between figures: the stop is planned as a look
+// at the host is.
+void StopAfterFigure(std::uint64_t last, void (*reached)());
+
 }  // namespace console

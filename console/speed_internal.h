@@ -17,7 +17,4 @@ void PaceDrawing();
 void HalveSpeed();
 void DoubleSpeed();
 
-// Whole figures drawn since the start; every look at the host comes between two figures.
-std::uint64_t FiguresDrawn();
-
 }  // namespace console::detail

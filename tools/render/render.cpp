@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/drawing.h"
+#include "console/speed.h"
 #include "console/start.h"
 #include "demo/demo.h"
 #include "figures/figure_recorder.h"
@@ -29,8 +30,7 @@ void List(std::FILE* listing, const std::string& line) {
 // watcher, when there is one.
 class RunRecorder : public figures::FigureRecorder {
  public:
-  RunRecorder(std::uint64_t last, std::FILE* listing, RunWatcher* watcher)
-      : FigureRecorder(last), listing_(listing), watcher_(watcher) {}
+  RunRecorder(std::FILE* listing, RunWatcher* watcher) : listing_(listing), watcher_(watcher) {}
 
  private:
   void BatchStarted() override {
@@ -45,6 +45,9 @@ class RunRecorder : public figures::FigureRecorder {
   RunWatcher* watcher_;
 };
 
+// Thrown by the console right after the last figure.
+struct LastFigureDrawn {};
+
 }  // namespace
 
 RenderResult Render(const Options& options, std::FILE* listing, RunWatcher* watcher) {
@@ -52,13 +55,16 @@ RenderResult Render(const Options& options, std::FILE* listing, RunWatcher* watc
   host.SetTimeOfDay(options.clock);
   console::StartConsole(host);
   for (const char key : options.keys) console::QueueKey(static_cast<std::uint8_t>(key), 0);
-  RunRecorder recorder(options.figures, listing, watcher);
-  console::SetDrawObserver(&recorder);
+  // The console stops the run, at no cost between figures; the drawing is watched only for a
+  // listing or a watcher.
+  console::StopAfterFigure(options.figures, [] { throw LastFigureDrawn{}; });
+  RunRecorder recorder(listing, watcher);
+  if (listing != nullptr || watcher != nullptr) console::SetDrawObserver(&recorder);
   RenderResult result;
   try {
     try {
       demo::RunDemo();
-    } catch (const figures::FigureRecorder::Stop&) {
+    } catch (const LastFigureDrawn&) {
     } catch (const hosts::MemoryHost::Exited&) {
       result.ended_by_itself = true;
       if (listing != nullptr) List(listing, "end");
@@ -68,7 +74,6 @@ RenderResult Render(const Options& options, std::FILE* listing, RunWatcher* watc
     result.listing_failure = std::strerror(failed.error);
   }
   console::SetDrawObserver(nullptr);
-  result.figures = recorder.figures();
   return result;
 }
 

@@ -10,7 +10,6 @@
 namespace render {
 
 struct RenderResult {
-  std::uint64_t figures = 0;     // figures drawn, across batches
   bool ended_by_itself = false;  // Escape was read before figure N
   std::string listing_failure;   // why the listing could not be written; empty when it was
 };
