@@ -18,9 +18,21 @@ using detail::current_screen;
 
 namespace {
 
+// An upright line on the screen, its rows already cut to it.
+struct Column {
+  int x = 0;
+  int top = 0;
+  int bottom = -1;
+  std::uint8_t colour = 0;
+};
+
 struct DrawingState {
   int foreground = kWhite;
   DrawObserver* observer = nullptr;
+  // A rectangle's upright sides go down the rows together, two stores a row: the first is held
+  // back until its partner comes, or until anything else could meet its pixels or look at them.
+  bool holding = false;
+  Column held;
 };
 
 DrawingState state;
@@ -31,7 +43,42 @@ inline void Plot(int x, int y, std::uint8_t colour) {
   }
 }
 
-void DrawSlopedLine(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+// Both columns over the same rows, one pass down them.
+void StoreColumns(const Column& column, int other_x) {
+  std::uint8_t* row = current_screen.pixels.data() + column.top * kGraphicsWidth;
+  for (int y = column.top; y <= column.bottom; ++y, row += kGraphicsWidth) {
+    row[column.x] = column.colour;
+    row[other_x] = column.colour;
+  }
+}
+
+void StoreHeldColumn() {
+  state.holding = false;
+  StoreColumns(state.held, state.held.x);
+}
+
+// Holds the column back, or draws it with the one held when that covers the same rows in the
+// same colour. Anything held is drawn first otherwise: columns never meet rows of another
+// colour in a different order than they were drawn.
+void DrawColumn(const Column& column) {
+  if (state.holding) {
+    const Column& held = state.held;
+    if (held.top == column.top && held.bottom == column.bottom && held.colour == column.colour) {
+      state.holding = false;
+      return StoreColumns(held, column.x);
+    }
+    StoreHeldColumn();
+  }
+  // A watcher is told of each line once it is on the screen.
+  if (state.observer != nullptr) [[unlikely]] {
+    return StoreColumns(column, column.x);
+  }
+  state.held = column;
+  state.holding = true;
+}
+
+// Out of line, which the demo never draws: the calls for rows and columns stay light.
+[[gnu::noinline]] void DrawSlopedLine(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
   const int step_x = x1 < x2 ? 1 : -1;
@@ -271,6 +318,12 @@ void DrawTabledCircleOverEdges(int cx, int cy, const TabledCircle& circle, std::
 
 void detail::ResetDrawing() { state = DrawingState{}; }
 
+void detail::FinishDrawing() {
+  if (state.holding) StoreHeldColumn();
+}
+
+void detail::DropHeldDrawing() { state.holding = false; }
+
 void detail::ResetForeground() { state.foreground = kWhite; }
 
 void detail::TellCleared() {
@@ -288,21 +341,24 @@ void SetForegroundColour(int colour) {
 
 void DrawLine(int x1, int y1, int x2, int y2) {
   const auto colour = static_cast<std::uint8_t>(state.foreground);
-  std::uint8_t* pixels = current_screen.pixels.data();
   if (y1 == y2) {
     const int left = std::max(std::min(x1, x2), 0);
     const int right = std::min(std::max(x1, x2), kGraphicsWidth - 1);
     if (static_cast<unsigned>(y1) < kGraphicsHeight && left <= right) {
-      std::memset(pixels + y1 * kGraphicsWidth + left, colour, right - left + 1);
+      // A held column may cross the row in either order only in the row's own colour.
+      if (state.holding && state.held.colour != colour) StoreHeldColumn();
+      std::memset(current_screen.pixels.data() + y1 * kGraphicsWidth + left, colour,
+                  right - left + 1);
     }
   } else if (x1 == x2) {
     const int top = std::max(std::min(y1, y2), 0);
     const int bottom = std::min(std::max(y1, y2), kGraphicsHeight - 1);
-    if (static_cast<unsigned>(x1) < kGraphicsWidth) {
-      // By index: a line wholly above or below the screen forms no pointer outside it.
-      for (int y = top; y <= bottom; ++y) pixels[y * kGraphicsWidth + x1] = colour;
+    // A line wholly off the screen draws nothing.
+    if (static_cast<unsigned>(x1) < kGraphicsWidth && top <= bottom) {
+      DrawColumn({x1, top, bottom, colour});
     }
   } else {
+    detail::FinishDrawing();
     DrawSlopedLine(x1, y1, x2, y2, colour);
   }
   // Told once the line is on the screen, so that a watcher may stop the run right there.
@@ -316,6 +372,7 @@ void DrawCircle(int cx, int cy, int radius, int colour) {
   if (colour < 0 || colour >= static_cast<int>(kPalette.size()))
     detail::IllegalFunctionCall("DrawCircle");
   const auto index = static_cast<std::uint8_t>(colour);
+  detail::FinishDrawing();
   // The edges are looked at once per circle: wholly on the screen, each step's pixels go
   // straight in; over an edge, each eighth of it is cut to its run on the screen. Radii beyond
   // the table, which the demo never draws, have each pixel tested.
@@ -337,6 +394,9 @@ void DrawCircle(int cx, int cy, int radius, int colour) {
   detail::CountDrawing<detail::kQuartersPerFigure>();
 }
 
-void SetDrawObserver(DrawObserver* observer) { state.observer = observer; }
+void SetDrawObserver(DrawObserver* observer) {
+  detail::FinishDrawing();
+  state.observer = observer;
+}
 
 }  // namespace console

@@ -104,6 +104,7 @@ void ReturnToTextScreen() {
 
 void ClearScreen() {
   if (current_screen.mode == ScreenMode::kGraphics) {
+    detail::DropHeldDrawing();
     current_screen.pixels.fill(0);
     detail::TellCleared();
   } else {
@@ -130,11 +131,15 @@ void EnterGraphicsScreen() {
   session.abilities.graphics_screen = session.host->Abilities().graphics_screen;
   if (!session.abilities.graphics_screen) detail::IllegalFunctionCall("EnterGraphicsScreen");
   current_screen.mode = ScreenMode::kGraphics;
+  detail::DropHeldDrawing();
   current_screen.pixels.fill(0);
   detail::ResetForeground();
   BlankGrid();
 }
 
-const Screen& CurrentScreen() { return current_screen; }
+const Screen& CurrentScreen() {
+  detail::FinishDrawing();
+  return current_screen;
+}
 
 }  // namespace console

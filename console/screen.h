@@ -79,6 +79,9 @@ void SetCursor(int row, int column);
 void PrintLine(std::string_view text);
 void EnterGraphicsScreen();
 
+// The screens as drawn so far. The drawing may hold a line back until the screen is next asked
+// for (a rectangle's first upright side, to go down the rows with its second), so the screen is
+// asked for afresh each time it is looked at; a host is given it fresh with each Show.
 const Screen& CurrentScreen();
 
 }  // namespace console

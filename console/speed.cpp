@@ -218,8 +218,8 @@ std::uint64_t FiguresDrawn() { return QuartersDrawn() / kQuartersPerFigure; }
 
 void StopAfterFigure(std::uint64_t last, void (*reached)()) {
   // A stop beyond what the count can hold, or already passed, never comes.
-  const bool ahead = last <= kNoStop / kQuartersPerFigure &&
-                     last * kQuartersPerFigure > QuartersDrawn();
+  const bool ahead =
+      last <= kNoStop / kQuartersPerFigure && last * kQuartersPerFigure > QuartersDrawn();
   pacing.stop_quarters = ahead ? last * kQuartersPerFigure : kNoStop;
   pacing.stop_reached = reached;
   Plan(quarters_until_service);

@@ -167,17 +167,18 @@ TEST_F(GraphicsTest, CirclesReachingTheLastColumnOrRowStayOnTheScreen) {
 class DrawingComparison {
  public:
   explicit DrawingComparison(const Screen& screen)
-      : screen_(screen), text_(screen.text), graphics_text_(screen.graphics_text) {}
+      : text_(screen.text), graphics_text_(screen.graphics_text) {}
 
   template <typename DrawBoth>
   void Check(const std::string& figure, DrawBoth draw_both) {
     draw_both(kColour);
+    const Screen& screen = CurrentScreen();
     const bool same =
-        std::equal(plain_->pixels().begin(), plain_->pixels().end(), screen_.pixels.begin());
+        std::equal(plain_->pixels().begin(), plain_->pixels().end(), screen.pixels.begin());
     EXPECT_TRUE(same) << figure << ": " << FirstDifference();
     // The text grids lie just before and just after the pixels.
-    EXPECT_TRUE(std::memcmp(&screen_.text, &text_, sizeof text_) == 0 &&
-                std::memcmp(&screen_.graphics_text, &graphics_text_, sizeof graphics_text_) == 0)
+    EXPECT_TRUE(std::memcmp(&screen.text, &text_, sizeof text_) == 0 &&
+                std::memcmp(&screen.graphics_text, &graphics_text_, sizeof graphics_text_) == 0)
         << figure << " wrote outside the pixels";
     draw_both(0);
   }
@@ -187,18 +188,19 @@ class DrawingComparison {
  private:
   static constexpr std::uint8_t kColour = 13;
 
+  // The screen is asked for afresh: until then the drawing may hold back a line's pixels.
   std::string FirstDifference() const {
+    const Screen& screen = CurrentScreen();
     for (int i = 0; i < kGraphicsWidth * kGraphicsHeight; ++i) {
-      if (plain_->pixels()[i] != screen_.pixels[i]) {
+      if (plain_->pixels()[i] != screen.pixels[i]) {
         return "first at " + std::to_string(i % kGraphicsWidth) + "," +
-               std::to_string(i / kGraphicsWidth) + ": " + std::to_string(screen_.pixels[i]) +
+               std::to_string(i / kGraphicsWidth) + ": " + std::to_string(screen.pixels[i]) +
                " instead of " + std::to_string(plain_->pixels()[i]);
       }
     }
     return "none";
   }
 
-  const Screen& screen_;
   // On the heap, being large.
   std::unique_ptr<testing_support::ReferenceCanvas> plain_ =
       std::make_unique<testing_support::ReferenceCanvas>();
@@ -288,6 +290,83 @@ TEST_F(GraphicsTest, LevelAndUprightLinesAreThePlainDrawingsPixelsOnTheScreen) {
     for (const int y2 : ends_y) {
       for (const int x : ends_x) check(x, y1, x, y2);
     }
+  }
+}
+
+// Lines drawn one after another, in the order drawn, whatever the drawing holds back and draws
+// later (a rectangle's first upright side, until its second): a later line, circle or clear
+// meets it as if it had been drawn at once.
+TEST_F(GraphicsTest, FiguresInTurnLeaveThePlainDrawingsPixels) {
+  struct Step {
+    enum Kind { kLine, kDiagonal, kCircle, kClear } kind;
+    // A line's ends; a diagonal's first end and length, down and right; a circle's centre and
+    // radius.
+    int a, b, c, d;
+    std::uint8_t colour;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"a rectangle, as the demo draws it",
+       {{Step::kLine, 100, 50, 180, 50, 3},
+        {Step::kLine, 180, 50, 180, 120, 3},
+        {Step::kLine, 180, 120, 100, 120, 3},
+        {Step::kLine, 100, 120, 100, 50, 3}}},
+      {"a rectangle whose right side is off the screen",
+       {{Step::kLine, 600, 400, 700, 400, 5},
+        {Step::kLine, 700, 400, 700, 500, 5},
+        {Step::kLine, 700, 500, 600, 500, 5},
+        {Step::kLine, 600, 500, 600, 400, 5}}},
+      {"an upright, then a row of another colour across it",
+       {{Step::kLine, 10, 0, 10, 100, 4}, {Step::kLine, 0, 50, 20, 50, 9}}},
+      {"an upright, then a row of its colour across it, then an upright of another",
+       {{Step::kLine, 10, 0, 10, 100, 4},
+        {Step::kLine, 0, 100, 30, 100, 4},
+        {Step::kLine, 30, 100, 30, 0, 9}}},
+      {"an upright, then another colour over the same pixels",
+       {{Step::kLine, 10, 0, 10, 100, 4}, {Step::kLine, 10, 100, 10, 0, 9}}},
+      {"an upright, then one over other rows",
+       {{Step::kLine, 10, 0, 10, 100, 4}, {Step::kLine, 20, 5, 20, 100, 4}}},
+      {"an upright, then a circle of another colour over it",
+       {{Step::kLine, 50, 0, 50, 200, 4}, {Step::kCircle, 50, 100, 30, 0, 9}}},
+      {"an upright, then a sloped line of another colour across it",
+       {{Step::kLine, 50, 0, 50, 200, 4}, {Step::kDiagonal, 0, 0, 100, 0, 9}}},
+      {"an upright, then a clear and a row",
+       {{Step::kLine, 50, 0, 50, 200, 4},
+        {Step::kClear, 0, 0, 0, 0, 0},
+        {Step::kLine, 0, 10, 100, 10, 9}}},
+  };
+  for (const Case& c : cases) {
+    ClearScreen();
+    // On the heap, being large.
+    const auto canvas = std::make_unique<testing_support::ReferenceCanvas>();
+    testing_support::ReferenceCanvas& plain = *canvas;
+    for (const Step& step : c.steps) {
+      switch (step.kind) {
+        case Step::kLine:
+          SetForegroundColour(step.colour);
+          DrawLine(step.a, step.b, step.c, step.d);
+          plain.Line(step.a, step.b, step.c, step.d, step.colour);
+          break;
+        case Step::kDiagonal:
+          SetForegroundColour(step.colour);
+          DrawLine(step.a, step.b, step.a + step.c, step.b + step.c);
+          for (int i = 0; i <= step.c; ++i) plain.Plot(step.a + i, step.b + i, step.colour);
+          break;
+        case Step::kCircle:
+          DrawCircle(step.a, step.b, step.c, step.colour);
+          plain.Circle(step.a, step.b, step.c, step.colour);
+          break;
+        case Step::kClear:
+          ClearScreen();
+          plain.Clear();
+          break;
+      }
+    }
+    EXPECT_TRUE(std::equal(plain.pixels().begin(), plain.pixels().end(), screen().pixels.begin()))
+        << c.name;
   }
 }
 

@@ -34,7 +34,7 @@ using StopDrawing = figures::FigureRecorder::Stop;
 // Keeps a log of what the demo draws: "clear", "circle X Y R C", "rectangle X Y W H C".
 class FigureLog : public figures::FigureRecorder {
  public:
-  explicit FigureLog(int stop_after) : FigureRecorder(stop_after) {}
+  explicit FigureLog(std::uint64_t stop_after) : FigureRecorder(stop_after) {}
 
   std::vector<std::string> lines;
   // For each batch, whether the screen was black when it began.
@@ -183,6 +183,39 @@ TEST_F(DemoTest, EachBatchHolds1751FiguresAndStartsOnABlackScreen) {
   // Each clear is followed by 1751 figures before the next.
   EXPECT_EQ(clears, (std::vector<std::size_t>{0, 1752, 3504}));
   EXPECT_EQ(log.batch_started_black, (std::vector<bool>{true, true, true}));
+}
+
+// A tool's stop (console/speed.h) comes right after figure N, as a watcher's does: the same
+// figures told, the same pixels, and N figures counted; with nothing watching, the same pixels.
+TEST_F(DemoTest, TheConsolesStopComesRightAfterTheLastFigureAsAWatchersDoes) {
+  struct Reached {};
+  const auto pixels = [] {
+    const auto& screen = CurrentScreen().pixels;
+    return std::vector<std::uint8_t>(screen.begin(), screen.end());
+  };
+  // The first figure at midnight is a circle, the second a rectangle; a look at the host falls
+  // after each 32 figures, a batch ends after 1751.
+  for (const int last : {1, 2, 3, 31, 32, 33, 1751, 1752, 1753}) {
+    Start();
+    FigureLog watched(last);
+    EXPECT_FALSE(Run(kMidnight, watched)) << last;
+    const std::vector<std::uint8_t> expected = pixels();
+
+    Start();
+    FigureLog told(figures::FigureRecorder::kNoLast);
+    StopAfterFigure(last, [] { throw Reached{}; });
+    EXPECT_THROW(Run(kMidnight, told), Reached) << last;
+    EXPECT_EQ(told.lines, watched.lines) << last;
+    EXPECT_EQ(FiguresDrawn(), static_cast<std::uint64_t>(last));
+    EXPECT_TRUE(pixels() == expected) << last;
+
+    Start();
+    StopAfterFigure(last, [] { throw Reached{}; });
+    host().SetTimeOfDay(kMidnight);
+    EXPECT_THROW(demo::RunDemo(), Reached) << last;
+    EXPECT_EQ(FiguresDrawn(), static_cast<std::uint64_t>(last));
+    EXPECT_TRUE(pixels() == expected) << last;
+  }
 }
 
 TEST_F(DemoTest, TheTitleStandsAtItsPlacesOnACleanScreenWithoutCursor) {
