@@ -1,7 +1,7 @@
 // Bytes and time per frame of the graphics screen sent to a terminal, for sixel and the kitty
-// graphics protocol, at 640 x 480 and enlarged twice: at full speed, where a frame 16 ms after
-// the last shows another screen altogether, and at --speed 1751, where it shows 28 more figures.
-// Prints figures; passes or fails nothing.
+// graphics protocol, at 640 x 480, reduced to half and enlarged twice: at full speed, where a frame
+// 16 ms after the last shows another screen altogether, and at --speed 1751, where it shows 28 more
+// figures. Prints figures; passes or fails nothing.
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "console/screen.h"
+#include "hosts/picture/indexed_resize.h"
 #include "hosts/terminal/terminal_pictures.h"
 #include "tools/render/render.h"
 
@@ -46,14 +48,16 @@ int main() {
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 1;
   const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
   std::atomic<bool> stop{false};
-  std::atomic<std::size_t> read_bytes{0};
+  // Held while a frame is timed: what the frame writes at once then fills the terminal's buffer
+  // and no more, so that the time is the encoding's, not the reader's.
+  std::mutex reading;
   std::thread reader([&] {
     std::vector<char> bytes(65536);
     while (!stop) {
       pollfd ready{master, POLLIN, 0};
       if (poll(&ready, 1, 10) > 0) {
-        const ssize_t got = read(master, bytes.data(), bytes.size());
-        if (got > 0) read_bytes += static_cast<std::size_t>(got);
+        const std::lock_guard<std::mutex> lock(reading);
+        if (read(master, bytes.data(), bytes.size()) < 0) break;
       }
     }
   });
@@ -72,11 +76,11 @@ int main() {
               "encode ms/frame");
   for (const hosts::PictureProtocol protocol :
        {hosts::PictureProtocol::kSixel, hosts::PictureProtocol::kKitty}) {
-    for (const int factor : {1, 2}) {
+    for (const int factor : {-2, 1, 2}) {
       hosts::PictureLayout layout;
       layout.factor = factor;
-      layout.width = console::kGraphicsWidth * factor;
-      layout.height = console::kGraphicsHeight * factor;
+      layout.width = hosts::picture::ResizedLength(console::kGraphicsWidth, factor);
+      layout.height = hosts::picture::ResizedLength(console::kGraphicsHeight, factor);
       layout.cell_height = 16;
       for (const bool paced : {false, true}) {
         hosts::TerminalPictures pictures(slave, protocol);
@@ -92,6 +96,7 @@ int main() {
           }
           const console::Screen& screen =
               snapshots.At(frame % 2 == 0 ? (paced ? kPaced : kOther) : kFirst);
+          const std::lock_guard<std::mutex> lock(reading);
           const auto start = std::chrono::steady_clock::now();
           pictures.Frame(screen);
           seconds +=

@@ -43,9 +43,10 @@ void ResizeIndexed(const IndexedPicture& source, int factor, IndexedPicture& out
   for (int y = 0; y < source.height; ++y) {
     const std::uint8_t* from = source.pixels.data() + static_cast<std::size_t>(y) * source.width;
     std::uint8_t* row = out.pixels.data() + static_cast<std::size_t>(y / block) * out.width;
-    for (int x = 0; x < source.width; ++x) {
-      std::uint8_t& pixel = row[x / block];
-      if (pixel == 0) pixel = from[x];
+    // Block by block, without a division for each pixel.
+    for (int x = 0, column = 0; x < source.width; x += block, ++column) {
+      std::uint8_t& pixel = row[column];
+      for (int i = x; i < std::min(x + block, source.width) && pixel == 0; ++i) pixel = from[i];
     }
   }
 }

@@ -1,87 +1,150 @@
 #include "hosts/terminal/kitty_picture.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "console/screen.h"
+#include "hosts/terminal/pixel_runs_zlib.h"
 
 namespace hosts {
 
 namespace {
 
-struct Rgb8 {
-  std::array<std::array<std::uint8_t, 3>, 16> colours;
-};
-
-constexpr Rgb8 kRgb = [] {
-  Rgb8 rgb{};
+// Each colour as the bytes red, green, blue and an opaque alpha, the first lowest; 0 is a
+// transparent pixel, which leaves the image as it was.
+constexpr std::array<std::uint32_t, 16> kOpaque = [] {
+  std::array<std::uint32_t, 16> pixels{};
   for (std::size_t i = 0; i < console::kPalette.size(); ++i) {
     const console::Rgb6 colour = console::kPalette[i];
-    rgb.colours[i] = {console::EightBitLevel(colour.red), console::EightBitLevel(colour.green),
-                      console::EightBitLevel(colour.blue)};
+    pixels[i] = std::uint32_t{console::EightBitLevel(colour.red)} |
+                std::uint32_t{console::EightBitLevel(colour.green)} << 8 |
+                std::uint32_t{console::EightBitLevel(colour.blue)} << 16 | 0xFF000000u;
   }
-  return rgb;
+  return pixels;
 }();
+
+constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void AppendBase64(std::string& out, const unsigned char* bytes, std::size_t size) {
+  const std::size_t at = out.size();
+  out.resize(at + (size + 2) / 3 * 4);
+  char* to = out.data() + at;
+  std::size_t i = 0;
+  for (; i + 2 < size; i += 3) {
+    const std::uint32_t word =
+        std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+    to[0] = kDigits[word >> 18 & 63];
+    to[1] = kDigits[word >> 12 & 63];
+    to[2] = kDigits[word >> 6 & 63];
+    to[3] = kDigits[word & 63];
+    to += 4;
+  }
+  if (i < size) {
+    const bool two = i + 1 < size;
+    const std::uint32_t word =
+        std::uint32_t{bytes[i]} << 16 | (two ? std::uint32_t{bytes[i + 1]} << 8 : 0);
+    to[0] = kDigits[word >> 18 & 63];
+    to[1] = kDigits[word >> 12 & 63];
+    to[2] = two ? kDigits[word >> 6 & 63] : '=';
+    to[3] = '=';
+  }
+}
+
+// The pixels of `box` row by row, each enlarged row sent once and repeated.
+std::string Compressed(const ScaledFrame& frame, const PictureBox& box) {
+  std::string packed;
+  PixelRunsZlib zlib(packed);
+  const int scale = frame.scale;
+  const int width = box.right - box.left;
+  const int row_bytes = 4 * width * scale;
+  const bool repeat = PixelRunsZlib::Reaches(row_bytes);
+  // The row as sent, and the one above it, with a pixel of room at each end that never matches.
+  std::vector<std::uint32_t> line(static_cast<std::size_t>(width) + 2, 1);
+  std::vector<std::uint32_t> above = line;
+  bool has_above = false;
+  // The row above, straight up, or shifted by a pixel either way.
+  const std::array<int, 3> shifts = {0, 1, -1};
+  for (int y = box.top; y < box.bottom; ++y) {
+    const std::uint8_t* now = frame.Row(y) + box.left;
+    std::uint32_t* pixels = line.data() + 1;
+    if (frame.before != nullptr) {
+      const std::uint8_t* before = frame.RowBefore(y) + box.left;
+      for (int x = 0; x < width; ++x) pixels[x] = before[x] == now[x] ? 0u : kOpaque[now[x] & 15];
+    } else {
+      for (int x = 0; x < width; ++x) pixels[x] = kOpaque[now[x] & 15];
+    }
+    const std::uint32_t* up = above.data() + 1;
+    for (int sent = 0; sent < (repeat ? 1 : scale); ++sent) {
+      for (int x = 0; x < width;) {
+        const int rest = 4 * (width - x);
+        const int same = 1 + SameBytes(pixels + x + 1, pixels + x, rest - 4) / 4;
+        // The row above straight up first, shifted only where that is not longer than the run.
+        int common = 0;
+        int distance = 0;
+        for (const int shift : shifts) {
+          const int back = row_bytes - 4 * shift * scale;
+          if (!has_above || common > same || !PixelRunsZlib::Reaches(back)) break;
+          if (up[x + shift] != pixels[x]) continue;
+          const int length = SameBytes(up + x + shift, pixels + x, rest) / 4;
+          if (length > common) {
+            common = length;
+            distance = back;
+          }
+        }
+        if (common >= same) {
+          // Several runs at once, counted one by one.
+          zlib.CopyBack(common * scale, distance);
+          for (const int end = x + common; x < end;) {
+            const int length = 1 + SameBytes(pixels + x + 1, pixels + x, 4 * (end - x - 1)) / 4;
+            zlib.Copied(pixels[x], length * scale);
+            x += length;
+          }
+        } else {
+          zlib.Pixels(pixels[x], same * scale);
+          x += same;
+        }
+      }
+      zlib.EndRow(row_bytes, repeat ? scale - 1 : 0);
+    }
+    std::swap(line, above);
+    has_above = repeat;
+  }
+  zlib.Finish();
+  return packed;
+}
 
 }  // namespace
 
 std::string Base64(std::string_view bytes) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const std::uint32_t word = std::uint32_t{static_cast<std::uint8_t>(bytes[i])} << 16 |
-                               std::uint32_t{static_cast<std::uint8_t>(bytes[i + 1])} << 8 |
-                               static_cast<std::uint8_t>(bytes[i + 2]);
-    out += kDigits[word >> 18 & 63];
-    out += kDigits[word >> 12 & 63];
-    out += kDigits[word >> 6 & 63];
-    out += kDigits[word & 63];
-  }
-  if (i < bytes.size()) {
-    const bool two = i + 1 < bytes.size();
-    const std::uint32_t word =
-        std::uint32_t{static_cast<std::uint8_t>(bytes[i])} << 16 |
-        (two ? std::uint32_t{static_cast<std::uint8_t>(bytes[i + 1])} << 8 : 0);
-    out += kDigits[word >> 18 & 63];
-    out += kDigits[word >> 12 & 63];
-    out += two ? kDigits[word >> 6 & 63] : '=';
-    out += '=';
-  }
+  AppendBase64(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   return out;
 }
 
-std::string EncodeKitty(const picture::IndexedPicture& picture, int image_id) {
-  std::vector<std::uint8_t> rgb(picture.pixels.size() * 3);
-  std::uint8_t* to = rgb.data();
-  for (const std::uint8_t index : picture.pixels) {
-    const auto& colour = kRgb.colours[index & 15];
-    to[0] = colour[0];
-    to[1] = colour[1];
-    to[2] = colour[2];
-    to += 3;
-  }
-  uLongf packed_length = compressBound(static_cast<uLong>(rgb.size()));
-  std::string packed(packed_length, '\0');
-  // The fastest level: a frame is sent many times a second and its runs are long anyway.
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_length, rgb.data(),
-            static_cast<uLong>(rgb.size()), 1);
-  packed.resize(packed_length);
-  const std::string text = Base64(packed);
-
-  // q=2: the terminal answers nothing; C=1: the cursor stays where it is.
-  std::string out = "\x1b_Ga=T,f=24,o=z,q=2,C=1,i=" + std::to_string(image_id) +
-                    ",s=" + std::to_string(picture.width) + ",v=" + std::to_string(picture.height);
-  for (std::size_t at = 0; at < text.size() || at == 0; at += kKittyChunk) {
-    const bool last = at + kKittyChunk >= text.size();
+std::string EncodeKitty(const ScaledFrame& frame, int image_id) {
+  const PictureBox box = ChangedBox(frame);
+  if (box.Empty()) return {};
+  const std::string packed = Compressed(frame, box);
+  const int scale = frame.scale;
+  const std::string size = ",s=" + std::to_string((box.right - box.left) * scale) +
+                           ",v=" + std::to_string((box.bottom - box.top) * scale);
+  const std::string id = std::to_string(image_id);
+  // q=2: the terminal answers nothing. A new image stays where the cursor is (C=1); an edit of
+  // its first frame (r=1) blends the pixels onto it, the transparent ones leaving it as it was.
+  std::string out = frame.before == nullptr ? "\x1b_Ga=T,f=32,o=z,q=2,C=1,i=" + id + size
+                                            : "\x1b_Ga=f,f=32,o=z,q=2,r=1,i=" + id +
+                                                  ",x=" + std::to_string(box.left * scale) +
+                                                  ",y=" + std::to_string(box.top * scale) + size;
+  // Whole groups of three bytes to a chunk, so that each chunk is base64 of its own.
+  constexpr std::size_t kChunkBytes = kKittyChunk / 4 * 3;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(packed.data());
+  out.reserve(out.size() + packed.size() / 3 * 4 + packed.size() / kChunkBytes * 16 + 32);
+  for (std::size_t at = 0; at < packed.size(); at += kChunkBytes) {
+    const bool last = at + kChunkBytes >= packed.size();
     if (at > 0) out += "\x1b_G";
-    out += last ? (at > 0 ? "m=0;" : ",m=0;") : (at > 0 ? "m=1;" : ",m=1;");
-    out.append(text, at, kKittyChunk);
+    out += at > 0 ? (last ? "m=0;" : "m=1;") : (last ? ",m=0;" : ",m=1;");
+    AppendBase64(out, bytes + at, last ? packed.size() - at : kChunkBytes);
     out += "\x1b\\";
   }
   return out;

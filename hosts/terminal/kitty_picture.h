@@ -1,20 +1,22 @@
-// Pictures in the kitty graphics protocol: the picture's RGB pixels compressed with zlib, sent in
-// chunks of base64 as one image whose id each frame replaces, drawn at the cursor without
-// moving it.
+// Pictures in the kitty graphics protocol: RGBA pixels compressed with zlib and sent in chunks of
+// base64. The first frame makes the image, drawn at the cursor without moving it; each later one
+// edits the image in place with only the box that changed, its unchanged pixels transparent, so
+// that what the terminal shows there stays.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "hosts/picture/frame.h"
+#include "hosts/terminal/scaled_frame.h"
 
 namespace hosts {
 
 // Base64 characters in one chunk of a transmission, as the protocol allows at most.
 inline constexpr std::size_t kKittyChunk = 4096;
 
-// The whole transmission of `picture` with the palette's colours, as image `image_id`.
-std::string EncodeKitty(const picture::IndexedPicture& picture, int image_id);
+// `frame` in the palette's colours as image `image_id`: the whole image where nothing was sent
+// before, else an edit of its first frame; nothing where nothing changed.
+std::string EncodeKitty(const ScaledFrame& frame, int image_id);
 
 // The command that deletes image `image_id` and its placements.
 std::string DeleteKittyImage(int image_id);

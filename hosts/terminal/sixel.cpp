@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,8 @@
 namespace hosts {
 
 namespace {
+
+constexpr int kColours = static_cast<int>(console::kPalette.size());
 
 // A 6-bit level as sixel's percentage, rounded.
 int Percent(std::uint8_t level) { return (level * 100 + 31) / 63; }
@@ -28,59 +31,94 @@ const std::string& PaletteRegisters() {
   return registers;
 }
 
-void AppendRun(std::string& out, char sixel, int count) {
-  if (count > 3) {
-    out += '!';
-    out += std::to_string(count);
-    out += sixel;
-  } else {
-    out.append(static_cast<std::size_t>(count), sixel);
+// Writes into a buffer kept large enough ahead: a band writes at most a few characters a column
+// for each colour.
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out), at_(out.size()) {}
+  void Reserve(std::size_t more) {
+    if (out_.size() - at_ < more) out_.resize(std::max(out_.size() * 2, at_ + more));
   }
-}
+  void Char(char c) { out_[at_++] = c; }
+  void Number(int value) {
+    at_ = static_cast<std::size_t>(
+        std::to_chars(out_.data() + at_, out_.data() + out_.size(), value).ptr - out_.data());
+  }
+  void Run(char sixel, int count) {
+    if (count > 3) {
+      Char('!');
+      Number(count);
+      Char(sixel);
+    } else {
+      for (int i = 0; i < count; ++i) Char(sixel);
+    }
+  }
+  void End() { out_.resize(at_); }
+
+ private:
+  std::string& out_;
+  std::size_t at_ = 0;
+};
 
 }  // namespace
 
-std::string EncodeSixel(const picture::IndexedPicture& picture, int first_row, int end_row) {
-  const int width = picture.width;
-  const int height = end_row - first_row;
-  std::string out = "\x1bP9;1;0q\"1;1;" + std::to_string(width) + ';' + std::to_string(height);
-  out += PaletteRegisters();
-  constexpr int kColours = static_cast<int>(console::kPalette.size());
-  // For each colour, its six bits in each column of the band.
-  std::vector<std::uint8_t> bits(static_cast<std::size_t>(kColours) * width);
+std::string EncodeSixel(const ScaledFrame& frame, int first_row, int end_row) {
+  const int width = frame.now.width;
+  const int scale = frame.scale;
+  std::string out = "\x1bP9;1;0q\"1;1;" + std::to_string(frame.Width()) + ';' +
+                    std::to_string(end_row - first_row) + PaletteRegisters();
+  Writer writer(out);
+  // For each colour, its six bits in each of the picture's columns of the band, and the columns
+  // it was found in.
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(kColours) * width, 0);
+  std::array<int, kColours> left{};
+  std::array<int, kColours> right{};
   for (int band = first_row; band < end_row; band += kSixelBand) {
-    std::fill(bits.begin(), bits.end(), 0);
-    std::array<bool, kColours> present{};
-    const int rows = std::min(kSixelBand, end_row - band);
-    for (int r = 0; r < rows; ++r) {
-      const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(band + r) * width;
+    left.fill(width);
+    right.fill(0);
+    const int band_end = std::min(band + kSixelBand, end_row);
+    // Each of the picture's rows in the band once, with the band's bits it covers.
+    for (int y = band; y < band_end;) {
+      const int row = y / scale;
+      const int next = std::min((row + 1) * scale, band_end);
+      const auto mask =
+          static_cast<std::uint8_t>(((1 << (next - band)) - 1) & ~((1 << (y - band)) - 1));
+      const std::uint8_t* now = frame.Row(row);
+      const std::uint8_t* before = frame.before != nullptr ? frame.RowBefore(row) : nullptr;
       for (int x = 0; x < width; ++x) {
-        const int colour = row[x] & (kColours - 1);
-        bits[static_cast<std::size_t>(colour) * width + x] |= static_cast<std::uint8_t>(1 << r);
-        present[static_cast<std::size_t>(colour)] = true;
+        if (before != nullptr && before[x] == now[x]) continue;
+        const int colour = now[x] & (kColours - 1);
+        bits[static_cast<std::size_t>(colour) * width + x] |= mask;
+        left[colour] = std::min(left[colour], x);
+        right[colour] = std::max(right[colour], x + 1);
       }
+      y = next;
     }
     bool first = true;
     for (int colour = 0; colour < kColours; ++colour) {
-      if (!present[static_cast<std::size_t>(colour)]) continue;
-      if (!first) out += '$';  // back to the band's first column for the next colour
+      if (left[colour] >= right[colour]) continue;
+      // A run at most eight characters, one for each column at worst, and the colour's name.
+      writer.Reserve(static_cast<std::size_t>(right[colour] - left[colour] + 1) * 8 + 16);
+      if (!first) writer.Char('$');  // back to the band's first column for the next colour
       first = false;
-      out += '#';
-      out += std::to_string(colour);
-      const std::uint8_t* column = bits.data() + static_cast<std::size_t>(colour) * width;
-      // Columns without this colour at the end of the band need not be sent.
-      int end = width;
-      while (end > 0 && column[end - 1] == 0) --end;
-      for (int x = 0; x < end;) {
-        int run = 1;
-        while (x + run < end && column[x + run] == column[x]) ++run;
-        AppendRun(out, static_cast<char>('?' + column[x]), run);
+      writer.Char('#');
+      writer.Number(colour);
+      std::uint8_t* column = bits.data() + static_cast<std::size_t>(colour) * width;
+      writer.Run('?', left[colour] * scale);
+      for (int x = left[colour]; x < right[colour];) {
+        const int run = 1 + SameBytes(column + x + 1, column + x, right[colour] - x - 1);
+        writer.Run(static_cast<char>('?' + column[x]), run * scale);
         x += run;
       }
+      std::fill(column + left[colour], column + right[colour], 0);
     }
-    if (band + kSixelBand < end_row) out += '-';
+    writer.Reserve(4);
+    if (band + kSixelBand < end_row) writer.Char('-');
   }
-  out += "\x1b\\";
+  writer.Reserve(2);
+  writer.Char('\x1b');
+  writer.Char('\\');
+  writer.End();
   return out;
 }
 

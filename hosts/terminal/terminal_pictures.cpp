@@ -69,44 +69,35 @@ void TerminalPictures::Resize(const PictureLayout& layout) {
 void TerminalPictures::Frame(const console::Screen& screen) {
   Flush();
   if (Writing() || layout_.factor == 0) return;
+  source_ = picture::ComposeIndexed(screen);
+  // An enlargement is made by the encoders as they go; a reduction here.
+  picture::IndexedPicture* now = &source_;
+  if (layout_.factor < 0) {
+    picture::ResizeIndexed(source_, layout_.factor, picture_);
+    now = &picture_;
+  }
+  const ScaledFrame frame{*now, whole_ ? nullptr : &shown_, std::max(layout_.factor, 1)};
+  const PictureBox changed = ChangedBox(frame);
+  if (changed.Empty()) return;
   out_.clear();
   sent_ = 0;
-  source_ = picture::ComposeIndexed(screen);
-  picture::ResizeIndexed(source_, layout_.factor, picture_);
-  const int width = picture_.width;
-  int first = 0;
-  int end = picture_.height;
   if (whole_) {
     out_ += kHideCursor;
     out_ += kClear;
-  } else {
-    // Only the rows that changed, from the start of their cell row.
-    const auto row = [&](const picture::IndexedPicture& p, int y) {
-      return p.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
-    };
-    while (first < end &&
-           std::equal(row(picture_, first), row(picture_, first + 1), row(shown_, first))) {
-      ++first;
-    }
-    while (end > first &&
-           std::equal(row(picture_, end - 1), row(picture_, end), row(shown_, end - 1))) {
-      --end;
-    }
-    if (first == end) return;
-    if (protocol_ == PictureProtocol::kKitty) {
-      first = 0;
-      end = picture_.height;
-    }
-    first -= first % layout_.cell_height;
   }
   whole_ = false;
-  out_ += MoveTo(layout_.row + first / layout_.cell_height, layout_.column);
   if (protocol_ == PictureProtocol::kSixel) {
-    out_ += EncodeSixel(picture_, first, end);
+    // The changed rows, from the start of their cell row.
+    int first = changed.top * frame.scale;
+    first -= first % layout_.cell_height;
+    out_ += MoveTo(layout_.row + first / layout_.cell_height, layout_.column);
+    out_ += EncodeSixel(frame, first, changed.bottom * frame.scale);
   } else {
-    out_ += EncodeKitty(picture_, kKittyImageId);
+    // An edit goes to the image wherever it is; a new one is placed at the cursor.
+    if (frame.before == nullptr) out_ += MoveTo(layout_.row, layout_.column);
+    out_ += EncodeKitty(frame, kKittyImageId);
   }
-  std::swap(shown_, picture_);
+  std::swap(shown_, *now);
   Flush();
 }
 

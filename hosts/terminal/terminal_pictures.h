@@ -54,8 +54,9 @@ class TerminalPictures {
   void Resize(const PictureLayout& layout);
   const PictureLayout& layout() const { return layout_; }
 
-  // Sends what changed on `screen` since the last frame, once the last frame has been written;
-  // then writes what it can without waiting.
+  // Sends what changed on `screen` since the last frame, once the last frame has been written:
+  // sixel bands at their place with only the changed pixels painted, or an edit of the kitty
+  // image's changed box; then writes what it can without waiting.
   void Frame(const console::Screen& screen);
   // Writes what it can of the frame without waiting.
   void Flush();
@@ -68,9 +69,9 @@ class TerminalPictures {
   PictureProtocol protocol_;
   PictureLayout layout_;
   bool whole_ = true;  // the next frame clears the terminal and sends the whole picture
-  picture::IndexedPicture source_;
-  picture::IndexedPicture picture_;
-  picture::IndexedPicture shown_;
+  picture::IndexedPicture source_;   // the screen
+  picture::IndexedPicture picture_;  // reduced, where the picture is
+  picture::IndexedPicture shown_;    // what the terminal was sent last, before enlarging
   std::string out_;
   std::size_t sent_ = 0;
 };

@@ -1,5 +1,6 @@
 // The pictures a terminal is sent, read back by independent decoders: libsixel's sixel2png for
-// sixel, base64 and zlib for the kitty protocol; and the whole-factor sizes they are made at.
+// sixel; for the kitty protocol, its commands applied here to images, their pixels inflated by
+// zlib; and the whole-factor sizes they are made at.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "hosts/picture/frame.h"
 #include "hosts/picture/indexed_resize.h"
 #include "hosts/terminal/kitty_picture.h"
+#include "hosts/terminal/scaled_frame.h"
 #include "hosts/terminal/sixel.h"
 #include "tests/support/child_process.h"
 
@@ -99,7 +102,7 @@ void ExpectSameColours(const RgbImage& decoded, const IndexedPicture& picture, i
 
 TEST(SixelTest, TheWholeScreenDecodesToTheFrame) {
   const IndexedPicture picture = Figures(console::kGraphicsWidth, console::kGraphicsHeight, 1);
-  const RgbImage decoded = DecodeSixel(hosts::EncodeSixel(picture, 0, picture.height));
+  const RgbImage decoded = DecodeSixel(hosts::EncodeSixel({picture}, 0, picture.height));
   ASSERT_EQ(decoded.width, picture.width);
   ASSERT_EQ(decoded.height, picture.height);
   ExpectSameColours(decoded, picture, 0);
@@ -110,7 +113,7 @@ TEST(SixelTest, BandsOfAPictureDecodeToTheirRows) {
   const IndexedPicture picture = Figures(123, 77, 2);
   for (const auto& [first, end] : {std::pair{0, 77}, std::pair{12, 30}, std::pair{48, 77}}) {
     SCOPED_TRACE(first);
-    const RgbImage decoded = DecodeSixel(hosts::EncodeSixel(picture, first, end));
+    const RgbImage decoded = DecodeSixel(hosts::EncodeSixel({picture}, first, end));
     ASSERT_EQ(decoded.width, picture.width);
     ASSERT_EQ(decoded.height, end - first);
     ExpectSameColours(decoded, picture, first);
@@ -119,9 +122,11 @@ TEST(SixelTest, BandsOfAPictureDecodeToTheirRows) {
 
 TEST(SixelTest, RunsAreCountedAndABlankScreenIsShort) {
   const IndexedPicture blank{640, 480, std::vector<std::uint8_t>(640 * 480, 0)};
-  const std::string sixel = hosts::EncodeSixel(blank, 0, 480);
+  const std::string sixel = hosts::EncodeSixel({blank}, 0, 480);
   EXPECT_NE(sixel.find("!640~"), std::string::npos);
   EXPECT_LT(sixel.size(), 1200u);
+  // Enlarged, the runs are counted in the terminal's pixels.
+  EXPECT_NE(hosts::EncodeSixel({blank, nullptr, 3}, 0, 1440).find("!1920~"), std::string::npos);
 }
 
 std::string DecodeBase64(const std::string& text) {
@@ -146,41 +151,6 @@ std::string DecodeBase64(const std::string& text) {
   return out;
 }
 
-TEST(KittyTest, ChunksDecodeToTheFramesRgb) {
-  const IndexedPicture picture = Figures(console::kGraphicsWidth, console::kGraphicsHeight, 3);
-  const std::string sent = hosts::EncodeKitty(picture, 31);
-  // Every command "ESC _ G keys ; payload ESC \", the first naming the image, the last m=0.
-  std::string payload;
-  std::vector<std::string> controls;
-  for (std::size_t at = 0; at < sent.size();) {
-    ASSERT_EQ(sent.compare(at, 3, "\x1b_G"), 0) << at;
-    const std::size_t end = sent.find("\x1b\\", at);
-    ASSERT_NE(end, std::string::npos);
-    const std::size_t semicolon = sent.find(';', at);
-    controls.push_back(sent.substr(at + 3, semicolon - at - 3));
-    const std::string chunk = sent.substr(semicolon + 1, end - semicolon - 1);
-    EXPECT_LE(chunk.size(), hosts::kKittyChunk);
-    payload += chunk;
-    at = end + 2;
-  }
-  ASSERT_GE(controls.size(), 2u);
-  EXPECT_EQ(controls.front(), "a=T,f=24,o=z,q=2,C=1,i=31,s=640,v=480,m=1");
-  for (std::size_t i = 1; i + 1 < controls.size(); ++i) EXPECT_EQ(controls[i], "m=1");
-  EXPECT_EQ(controls.back(), "m=0");
-
-  const std::string packed = DecodeBase64(payload);
-  std::vector<std::uint8_t> rgb(picture.pixels.size() * 3);
-  uLongf length = static_cast<uLongf>(rgb.size());
-  ASSERT_EQ(uncompress(rgb.data(), &length, reinterpret_cast<const Bytef*>(packed.data()),
-                       static_cast<uLong>(packed.size())),
-            Z_OK);
-  ASSERT_EQ(length, rgb.size());
-  for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-    const auto want = Rgb(picture.pixels[i]);
-    ASSERT_EQ((std::array{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]}), want) << i;
-  }
-}
-
 TEST(KittyTest, Base64MatchesItsDefinition) {
   EXPECT_EQ(hosts::Base64(""), "");
   EXPECT_EQ(hosts::Base64("f"), "Zg==");
@@ -188,6 +158,233 @@ TEST(KittyTest, Base64MatchesItsDefinition) {
   EXPECT_EQ(hosts::Base64("foo"), "Zm9v");
   EXPECT_EQ(hosts::Base64("foobar"), "Zm9vYmFy");
 }
+
+// The images a kitty terminal holds, as the commands sent make and edit them: each RGBA.
+class KittyImages {
+ public:
+  // Applies every command in `sent`; false with a failure where one breaks the protocol.
+  void Apply(const std::string& sent) {
+    for (std::size_t at = 0; at < sent.size();) {
+      ASSERT_EQ(sent.compare(at, 3, "\x1b_G"), 0) << "at " << at;
+      const std::size_t end = sent.find("\x1b\\", at);
+      ASSERT_NE(end, std::string::npos);
+      const std::size_t semicolon = sent.find(';', at);
+      const bool has_payload = semicolon != std::string::npos && semicolon < end;
+      const std::string control = sent.substr(at + 3, (has_payload ? semicolon : end) - at - 3);
+      const std::string chunk = has_payload ? sent.substr(semicolon + 1, end - semicolon - 1) : "";
+      at = end + 2;
+      ASSERT_LE(chunk.size(), hosts::kKittyChunk);
+      std::map<std::string, std::string> keys;
+      for (std::size_t from = 0; from <= control.size();) {
+        const std::size_t comma = std::min(control.find(',', from), control.size());
+        const std::string pair = control.substr(from, comma - from);
+        const std::size_t equals = pair.find('=');
+        ASSERT_NE(equals, std::string::npos) << control;
+        keys[pair.substr(0, equals)] = pair.substr(equals + 1);
+        from = comma + 1;
+      }
+      if (loading_) {
+        // A later chunk names nothing but whether more follow.
+        ASSERT_EQ(keys.size(), 1u) << control;
+      } else {
+        command_ = keys;
+        payload_.clear();
+      }
+      payload_ += chunk;
+      loading_ = keys.at("m") == "1";
+      if (!loading_) Run();
+    }
+  }
+  // The image's pixels as RGB.
+  std::vector<std::uint8_t> Rgb(int id) const {
+    const Image& image = images_.at(id);
+    std::vector<std::uint8_t> rgb;
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+      rgb.insert(rgb.end(), image.rgba.begin() + i, image.rgba.begin() + i + 3);
+    }
+    return rgb;
+  }
+  int Width(int id) const { return images_.at(id).width; }
+  int Height(int id) const { return images_.at(id).height; }
+  bool Loading() const { return loading_; }
+
+ private:
+  struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+  };
+  int Number(const char* key) const {
+    return command_.count(key) ? std::stoi(command_.at(key)) : 0;
+  }
+  void Run() {
+    EXPECT_EQ(command_.at("q"), "2");  // an answer would reach the program as keys
+    EXPECT_EQ(command_.at("f"), "32");
+    EXPECT_EQ(command_.at("o"), "z");
+    const int width = Number("s"), height = Number("v");
+    const std::string packed = DecodeBase64(payload_);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    uLongf length = static_cast<uLongf>(rgba.size());
+    ASSERT_EQ(uncompress(rgba.data(), &length, reinterpret_cast<const Bytef*>(packed.data()),
+                         static_cast<uLong>(packed.size())),
+              Z_OK);
+    ASSERT_EQ(length, rgba.size());
+    const int id = Number("i");
+    if (command_.at("a") == "T") {
+      EXPECT_EQ(command_.at("C"), "1");  // the cursor stays
+      images_[id] = {width, height, rgba};
+      return;
+    }
+    ASSERT_EQ(command_.at("a"), "f");
+    ASSERT_EQ(command_.at("r"), "1");    // the first frame edited, not a frame added
+    ASSERT_EQ(command_.count("X"), 0u);  // blended: a transparent pixel leaves the image as it is
+    ASSERT_TRUE(images_.count(id));
+    Image& image = images_[id];
+    const int left = Number("x"), top = Number("y");
+    ASSERT_LE(left + width, image.width);
+    ASSERT_LE(top + height, image.height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t* from = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+        ASSERT_TRUE(from[3] == 0 || from[3] == 255) << "half-transparent at " << x << "," << y;
+        if (from[3] == 0) continue;
+        std::copy_n(from, 4,
+                    &image.rgba[(static_cast<std::size_t>(top + y) * image.width + left + x) * 4]);
+      }
+    }
+  }
+  std::map<int, Image> images_;
+  std::map<std::string, std::string> command_;
+  std::string payload_;
+  bool loading_ = false;
+};
+
+// `picture` at `scale` in the palette's colours.
+std::vector<std::uint8_t> ExpectedRgb(const IndexedPicture& picture, int scale) {
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < picture.height * scale; ++y) {
+    for (int x = 0; x < picture.width * scale; ++x) {
+      const auto colour = Rgb(picture.pixels[(y / scale) * picture.width + x / scale] & 15);
+      rgb.insert(rgb.end(), colour.begin(), colour.end());
+    }
+  }
+  return rgb;
+}
+
+// A frame of a sequence: the picture, the scale it is shown at, and whether it is sent whole.
+struct Step {
+  IndexedPicture picture;
+  int scale = 1;
+  bool whole = false;
+};
+
+IndexedPicture Changed(IndexedPicture picture, int left, int top, int width, int height,
+                       unsigned seed) {
+  const IndexedPicture figures = Figures(width, height, seed);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.pixels[(top + y) * picture.width + left + x] = figures.pixels[y * width + x];
+    }
+  }
+  return picture;
+}
+
+// Every pixel of one colour in another: the same figures, each colour moved round by one.
+IndexedPicture Recoloured(IndexedPicture picture) {
+  for (std::uint8_t& pixel : picture.pixels) {
+    if (pixel != 0) pixel = static_cast<std::uint8_t>(pixel % 15 + 1);
+  }
+  return picture;
+}
+
+struct SequenceCase {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+std::vector<SequenceCase> Sequences() {
+  const IndexedPicture screen = Figures(console::kGraphicsWidth, console::kGraphicsHeight, 4);
+  const IndexedPicture top_left = Changed(screen, 0, 0, 90, 40, 5);
+  const IndexedPicture bottom_right = Changed(top_left, 500, 400, 140, 80, 6);
+  // A single pixel in the last column, and one at the first.
+  IndexedPicture dots = bottom_right;
+  dots.pixels[200 * 640 + 639] = 14;
+  dots.pixels[300 * 640] = 9;
+  const IndexedPicture small = Figures(123, 77, 7);
+  // Wider than deflate reaches back once enlarged: every row sent again, not copied.
+  const IndexedPicture wide = Figures(700, 3, 8);
+  return {
+      {"changes_in_different_places",
+       {{screen, 1, true}, {top_left}, {bottom_right}, {dots}, {dots}}},
+      {"enlarged_twice", {{screen, 2, true}, {top_left, 2}, {bottom_right, 2}, {dots, 2}}},
+      {"colours_changed", {{screen, 1, true}, {Recoloured(screen)}, {screen}}},
+      {"resized", {{screen, 1, true}, {top_left}, {top_left, 2, true}, {bottom_right, 2}}},
+      {"odd_sized_picture", {{small, 1, true}, {Changed(small, 100, 70, 23, 7, 9)}}},
+      {"too_wide_to_copy_a_row", {{wide, 12, true}, {Changed(wide, 0, 1, 700, 1, 10), 12}}},
+  };
+}
+
+class SequenceTest : public testing::TestWithParam<SequenceCase> {};
+
+// After each frame, the image the kitty terminal holds is that frame.
+TEST_P(SequenceTest, KittyImageIsEachFrame) {
+  KittyImages terminal;
+  const IndexedPicture* before = nullptr;
+  for (std::size_t i = 0; i < GetParam().steps.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const Step& step = GetParam().steps[i];
+    const hosts::ScaledFrame frame{step.picture, step.whole ? nullptr : before, step.scale};
+    const std::string sent = hosts::EncodeKitty(frame, 31);
+    if (before != nullptr && !step.whole && before->pixels == step.picture.pixels) {
+      EXPECT_EQ(sent, "");  // nothing changed, nothing sent
+    }
+    terminal.Apply(sent);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(terminal.Loading());
+    ASSERT_EQ(terminal.Width(31), step.picture.width * step.scale);
+    ASSERT_EQ(terminal.Height(31), step.picture.height * step.scale);
+    ASSERT_TRUE(terminal.Rgb(31) == ExpectedRgb(step.picture, step.scale));
+    before = &step.picture;
+  }
+}
+
+// Each frame's sixel paints the pixels that changed in their new colours and leaves the rest
+// unpainted; a whole frame paints every pixel.
+TEST_P(SequenceTest, SixelPaintsWhatChanged) {
+  const IndexedPicture* before = nullptr;
+  for (std::size_t i = 0; i < GetParam().steps.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const Step& step = GetParam().steps[i];
+    const hosts::ScaledFrame frame{step.picture, step.whole ? nullptr : before, step.scale};
+    const int height = step.picture.height * step.scale;
+    const RgbImage decoded = DecodeSixel(hosts::EncodeSixel(frame, 0, height));
+    ASSERT_EQ(decoded.width, step.picture.width * step.scale);
+    ASSERT_EQ(decoded.height, height);
+    const std::vector<std::uint8_t> want = ExpectedRgb(step.picture, step.scale);
+    int wrong = 0;
+    int unpainted = -1;
+    for (std::size_t p = 0; p < want.size(); ++p) {
+      const int x = static_cast<int>(p / 3) % decoded.width / step.scale;
+      const int y = static_cast<int>(p / 3) / decoded.width / step.scale;
+      const std::size_t at = static_cast<std::size_t>(y) * step.picture.width + x;
+      const bool changed =
+          frame.before == nullptr || frame.before->pixels[at] != step.picture.pixels[at];
+      // What sixel2png shows where nothing is painted is one colour, whichever: that of the
+      // first pixel left unpainted.
+      if (!changed && unpainted < 0) unpainted = static_cast<int>(p - p % 3);
+      const int expected = changed ? want[p] : decoded.pixels[unpainted + p % 3];
+      if (std::abs(int{decoded.pixels[p]} - expected) > 3 && ++wrong < 5) {
+        ADD_FAILURE() << "pixel " << x << "," << y << (changed ? " changed" : " unchanged");
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    before = &step.picture;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, SequenceTest, testing::ValuesIn(Sequences()),
+                         [](const testing::TestParamInfo<SequenceCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct FitCase {
   int width, height, factor;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -90,18 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TerminalCase{"kitty_too_small", kKitty, {}, 200, 120}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
-// The sixel pictures in what the program wrote, whole.
-std::vector<std::string> SixelPictures(const std::string& output) {
-  std::vector<std::string> pictures;
-  for (std::size_t at = output.find("\x1bP9;1;0q"); at != std::string::npos;
-       at = output.find("\x1bP9;1;0q", at + 1)) {
-    const std::size_t end = output.find("\x1b\\", at);
-    if (end == std::string::npos) break;
-    pictures.push_back(output.substr(at, end + 2 - at));
-  }
-  return pictures;
-}
-
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -110,9 +100,27 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
+// How a frame begins in either protocol: a sixel picture, a kitty image or an edit of it.
+constexpr std::array<const char*, 3> kFrameStarts = {"\x1bP9;1;0q", "\x1b_Ga=T,", "\x1b_Ga=f,"};
+
+std::size_t Frames(const std::string& output) {
+  std::size_t frames = 0;
+  for (const char* start : kFrameStarts) frames += Count(output, start);
+  return frames;
+}
+
+std::size_t LastFrame(const std::string& output) {
+  std::size_t last = 0;
+  for (const char* start : kFrameStarts) {
+    const std::size_t at = output.rfind(start);
+    if (at != std::string::npos) last = std::max(last, at);
+  }
+  return last;
+}
+
 struct PicturesCase {
   TerminalCase terminal;
-  std::string picture_start;  // how each frame begins
+  std::string picture_start;  // how the first frame begins
   std::string picture_end;    // what takes the picture away at the end
 };
 
@@ -125,8 +133,7 @@ TEST_P(PicturesTest, TitleThenPicturesThenEscapeClearsThem) {
   ScriptedTerminal& terminal = *started;
   ASSERT_TRUE(terminal.AwaitOutput(GetParam().picture_start)) << terminal.Output().size();
   // Frames keep coming while the figures are drawn.
-  ASSERT_TRUE(testing_support::Eventually(
-      [&] { return Count(terminal.Output(), GetParam().picture_start) >= 3; }));
+  ASSERT_TRUE(testing_support::Eventually([&] { return Frames(terminal.Output()) >= 3; }));
   // Typed once: a key typed after the terminal is given back would be echoed.
   terminal.Type("\x1b");
   const auto result = terminal.Await();
@@ -140,7 +147,7 @@ TEST_P(PicturesTest, TitleThenPicturesThenEscapeClearsThem) {
   // The cursor hidden after the title, before the first picture.
   const std::size_t first_frame = output.find(GetParam().picture_start);
   EXPECT_LT(output.find("\x1b[?25l", output.find("T A N V O R")), first_frame);
-  const std::size_t last_frame = output.rfind(GetParam().picture_start);
+  const std::size_t last_frame = LastFrame(output);
   const std::size_t cleared = output.rfind(GetParam().picture_end);
   ASSERT_NE(cleared, std::string::npos);
   EXPECT_GT(cleared, last_frame) << testing::PrintToString(output.substr(output.size() - 200));
@@ -160,14 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Enlarged twice: 1280 x 960 in 1400 x 1015.
         PicturesCase{{"xterm_large", kXterm, {}, 1400, 1050}, "\x1bP9;1;0q\"1;1;1280;", "\x1b[2J"},
         PicturesCase{{"kitty", kKitty, {}, 800, 600},
-                     "\x1b_Ga=T,f=24,o=z,q=2,C=1,i=31,s=640,v=480",
+                     "\x1b_Ga=T,f=32,o=z,q=2,C=1,i=31,s=640,v=480",
                      "\x1b_Ga=d,d=I,q=2,i=31\x1b\\"},
         PicturesCase{{"kitty_preferred_over_sixel",
                       std::string("\x1b_Gi=31;OK\x1b\\") + kXterm,
                       {},
                       800,
                       600},
-                     "\x1b_Ga=T,f=24",
+                     "\x1b_Ga=T,f=32",
                      "\x1b_Ga=d,d=I,q=2,i=31\x1b\\"},
         PicturesCase{
             {"sixel_forced_on_a_silent_terminal", "", {"QUIBEL_TANVOR_PICTURES=sixel"}, 800, 600},
@@ -186,16 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A terminal that reads only 1 MB/s: frames keep coming, fewer of them, and Escape still ends
-// the run at once, with no backlog of frames to wait for.
-TEST(SlowTerminalTest, FramesKeepComingAndEscapeEndsAtOnce) {
+// the run at once, with no backlog of frames to wait for; in either protocol.
+class SlowTerminalTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(SlowTerminalTest, FramesKeepComingAndEscapeEndsAtOnce) {
   TerminalScript script;
-  script.answer = kXterm;
+  script.answer = GetParam();
   script.pixel_width = 800;
   script.pixel_height = 600;
   script.bytes_per_second = 1'000'000;
   ScriptedTerminal terminal({QUIBEL_PROGRAM}, script);
-  ASSERT_TRUE(
-      testing_support::Eventually([&] { return SixelPictures(terminal.Output()).size() >= 3; }));
+  ASSERT_TRUE(testing_support::Eventually([&] { return Frames(terminal.Output()) >= 3; }));
   const auto typed = std::chrono::steady_clock::now();
   // Typed once: a key typed after the terminal is given back would be echoed.
   terminal.Type("\x1b");
@@ -204,10 +212,14 @@ TEST(SlowTerminalTest, FramesKeepComingAndEscapeEndsAtOnce) {
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->exit_status, 0);
   std::printf("Escape to the end over 1 MB/s: %.0f ms, %zu frames\n",
-              std::chrono::duration<double, std::milli>(took).count(),
-              SixelPictures(terminal.Output()).size());
+              std::chrono::duration<double, std::milli>(took).count(), Frames(terminal.Output()));
   // A backlog of whole frames would take seconds to drain at this rate.
   EXPECT_LT(took, std::chrono::milliseconds(1500));
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, SlowTerminalTest, testing::Values(kXterm, kKitty),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "xterm" : "kitty");
+                         });
 
 }  // namespace
