@@ -138,16 +138,24 @@ std::string EncodeKitty(const ScaledFrame& frame, int image_id) {
                                                   ",y=" + std::to_string(box.top * scale) + size;
   // Whole groups of three bytes to a chunk, so that each chunk is base64 of its own.
   constexpr std::size_t kChunkBytes = kKittyChunk / 4 * 3;
+  const std::string later = KittyLaterChunkKeys(frame.before != nullptr, image_id);
   const auto* bytes = reinterpret_cast<const unsigned char*>(packed.data());
-  out.reserve(out.size() + packed.size() / 3 * 4 + packed.size() / kChunkBytes * 16 + 32);
+  out.reserve(out.size() + packed.size() / 3 * 4 +
+              packed.size() / kChunkBytes * (later.size() + 8) + 32);
   for (std::size_t at = 0; at < packed.size(); at += kChunkBytes) {
     const bool last = at + kChunkBytes >= packed.size();
-    if (at > 0) out += "\x1b_G";
+    if (at > 0) out += "\x1b_G" + later;
     out += at > 0 ? (last ? "m=0;" : "m=1;") : (last ? ",m=0;" : ",m=1;");
     AppendBase64(out, bytes + at, last ? packed.size() - at : kChunkBytes);
     out += "\x1b\\";
   }
   return out;
+}
+
+std::string KittyLaterChunkKeys(bool edit, int image_id) {
+  // A new image's later chunks say nothing but whether more follow; an edit's name it again, or
+  // the terminal takes them for a new image.
+  return edit ? "a=f,q=2,r=1,i=" + std::to_string(image_id) + ',' : "";
 }
 
 std::string DeleteKittyImage(int image_id) {

@@ -18,6 +18,10 @@ inline constexpr std::size_t kKittyChunk = 4096;
 // before, else an edit of its first frame; nothing where nothing changed.
 std::string EncodeKitty(const ScaledFrame& frame, int image_id);
 
+// What a later chunk of a transmission says before its `m` key: of an edit (`edit`), or of a
+// new image.
+std::string KittyLaterChunkKeys(bool edit, int image_id);
+
 // The command that deletes image `image_id` and its placements.
 std::string DeleteKittyImage(int image_id);
 

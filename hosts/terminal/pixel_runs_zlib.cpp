@@ -82,15 +82,15 @@ constexpr auto kDistanceSymbols = [] {
 
 constexpr auto kDistanceCodes = [] {
   std::array<std::uint32_t, 30> codes{};
-  for (std::uint32_t symbol = 0; symbol < codes.size(); ++symbol) codes[symbol] = Reversed(symbol, 5);
+  for (std::uint32_t symbol = 0; symbol < codes.size(); ++symbol)
+    codes[symbol] = Reversed(symbol, 5);
   return codes;
 }();
 
 // A distance as its five-bit code followed by its extra bits.
 Code DistanceCode(int distance) {
-  const int symbol =
-      kDistanceSymbols[static_cast<std::size_t>(distance <= 256 ? distance - 1
-                                                                : 256 + ((distance - 1) >> 7))];
+  const int symbol = kDistanceSymbols[static_cast<std::size_t>(
+      distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7))];
   return {kDistanceCodes[static_cast<std::size_t>(symbol)] |
               static_cast<std::uint32_t>(distance - kDistanceBase[symbol]) << 5,
           5 + kDistanceExtra[symbol]};

@@ -43,7 +43,7 @@ struct Restoration {
   termios raw{};
   // The bytes that leave the screen as a shell expects it; two copies, so that one can be
   // rewritten while a handler may read the other.
-  std::array<std::array<char, 64>, 2> leave{};
+  std::array<std::array<char, 128>, 2> leave{};
   std::array<std::size_t, 2> leave_length{};
   volatile sig_atomic_t leave_current = 0;
   std::array<char, 512> failure{};

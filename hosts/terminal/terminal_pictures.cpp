@@ -96,6 +96,7 @@ void TerminalPictures::Frame(const console::Screen& screen) {
     // An edit goes to the image wherever it is; a new one is placed at the cursor.
     if (frame.before == nullptr) out_ += MoveTo(layout_.row, layout_.column);
     out_ += EncodeKitty(frame, kKittyImageId);
+    kitty_edit_ = frame.before != nullptr;
   }
   std::swap(shown_, *now);
   Flush();
@@ -120,7 +121,9 @@ std::string TerminalPictures::Leave() const {
   if (Writing()) {
     // A string cut short is ended; the kitty protocol also awaits the transmission's end.
     out += kStringTerminator;
-    if (protocol_ == PictureProtocol::kKitty) out += "\x1b_Gm=0;\x1b\\";
+    if (protocol_ == PictureProtocol::kKitty) {
+      out += "\x1b_G" + KittyLaterChunkKeys(kitty_edit_, kKittyImageId) + "m=0;\x1b\\";
+    }
   }
   if (protocol_ == PictureProtocol::kKitty) out += DeleteKittyImage(kKittyImageId);
   out += kClear;

@@ -74,6 +74,7 @@ class TerminalPictures {
   picture::IndexedPicture shown_;    // what the terminal was sent last, before enlarging
   std::string out_;
   std::size_t sent_ = 0;
+  bool kitty_edit_ = false;  // the frame being written edits the kitty image
 };
 
 }  // namespace hosts

@@ -184,8 +184,13 @@ class KittyImages {
         from = comma + 1;
       }
       if (loading_) {
-        // A later chunk names nothing but whether more follow.
-        ASSERT_EQ(keys.size(), 1u) << control;
+        // A later chunk names nothing but whether more follow; an edit's names the image and
+        // frame again, as a terminal would otherwise take it for a new image.
+        std::map<std::string, std::string> named = {{"m", keys.at("m")}};
+        if (command_.at("a") == "f") {
+          for (const char* key : {"a", "q", "r", "i"}) named[key] = command_.at(key);
+        }
+        ASSERT_EQ(keys, named) << control;
       } else {
         command_ = keys;
         payload_.clear();
