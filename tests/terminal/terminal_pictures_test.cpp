@@ -100,8 +100,9 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-// How a frame begins in either protocol: a sixel picture, a kitty image or an edit of it.
-constexpr std::array<const char*, 3> kFrameStarts = {"\x1bP9;1;0q", "\x1b_Ga=T,", "\x1b_Ga=f,"};
+// How a frame begins in either protocol: a sixel picture, a kitty image or an edit of it (whose
+// later chunks begin "a=f,q=2").
+constexpr std::array<const char*, 3> kFrameStarts = {"\x1bP9;1;0q", "\x1b_Ga=T,", "\x1b_Ga=f,f="};
 
 std::size_t Frames(const std::string& output) {
   std::size_t frames = 0;
