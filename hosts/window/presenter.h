@@ -32,10 +32,14 @@ class Presenter {
   virtual const char* Present(const console::Screen& screen) = 0;
 };
 
-// Through SDL's renderer, best made on a window made for OpenGL, the picture scaled as `scale`
-// says. Null with SDL's reason.
+// Through OpenGL on a window made for it, the picture scaled as `scale` says: OpenGL itself with
+// the colour indexes uploaded and the palette in a shader, or else SDL's renderer. Null with
+// SDL's reason.
 std::unique_ptr<Presenter> MakeRendererPresenter(SDL_Window* window, picture::PictureScale scale,
                                                  std::string& why_not);
+
+// OpenGL itself: null where the window is not made for OpenGL or OpenGL has no shaders.
+std::unique_ptr<Presenter> MakeShaderPresenter(SDL_Window* window, picture::PictureScale scale);
 
 // GL_RENDERER of the OpenGL context current on this thread (the renderer's, just made), or
 // empty when there is none.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/screen.h"
@@ -15,6 +16,9 @@
 #include "figures/figure_recorder.h"
 #include "hosts/common/clock_reading.h"
 #include "hosts/memory/memory_host.h"
+#include "hosts/picture/frame.h"
+#include "hosts/picture/scaler.h"
+#include "hosts/picture/viewport.h"
 #include "tests/support/png_reading.h"
 #include "tests/support/run_to_figure.h"
 #include "tests/support/temporary_folder.h"
@@ -34,6 +38,8 @@ std::vector<std::uint8_t> DrawnAfter(console::TimeOfDay clock, std::uint64_t fig
 
 class XPictureTest : public XWindowTest {
  protected:
+  explicit XPictureTest(ScreenSize size = kDefaultScreen) : XWindowTest(size) {}
+
   void SetUp() override {
     XWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -131,6 +137,71 @@ TEST_F(XPictureTest, AFolderThatTakesNoFileIsOneLineAndTheRunGoesOn) {
   Key("Escape");
   EXPECT_EQ(ProgramExit(), 0);
 }
+
+// A halted screen shows on either path, the window's own pixels and OpenGL, as the picture
+// library scales the picture kept of it: pixel for pixel, exact or smoothed, black bars around.
+class XPictureShownTest : public XPictureTest,
+                          public ::testing::WithParamInterface<std::tuple<ScreenSize, bool>> {
+ protected:
+  XPictureShownTest() : XPictureTest(std::get<0>(GetParam())) {
+    if (std::get<1>(GetParam())) program_environment_.push_back("SDL_FRAMEBUFFER_ACCELERATION=1");
+  }
+};
+
+TEST_P(XPictureShownTest, TheHaltedScreenIsThePictureLibrarysPictureOfTheKeptOne) {
+  StartWithPicturesIn((folder_ / "pictures").string());
+  Key("Pause");
+  const std::optional<Screenshot> halted = AwaitStill();
+  ASSERT_TRUE(halted) << "Pause did not halt the drawing";
+  Key("ctrl+F10");
+  ASSERT_TRUE(Eventually([&] { return Saved() == 1; })) << ProgramErrors();
+  const IndexedPng kept = ReadIndexedPng(Pictures().begin()->string());
+  ASSERT_EQ(kept.width, 640u);
+  ASSERT_EQ(kept.height, 480u);
+
+  using namespace hosts::picture;
+  const Viewport viewport =
+      FitPicture(size_.width, size_.height, console::kGraphicsWidth, console::kGraphicsHeight);
+  const Rect& picture = viewport.picture;
+  std::vector<std::uint32_t> expected(static_cast<std::size_t>(picture.width) * picture.height);
+  PictureScaler(console::kGraphicsWidth, console::kGraphicsHeight, viewport)
+      .ScaleIndexed(kept.indexes.data(), console::kGraphicsWidth, kPaletteArgb, expected.data(),
+                    picture.width);
+  int differing = 0;
+  for (int y = 0; y < size_.height; ++y) {
+    for (int x = 0; x < size_.width; ++x) {
+      const bool inside = x >= picture.x && x < picture.x + picture.width && y >= picture.y &&
+                          y < picture.y + picture.height;
+      const std::uint32_t wanted =
+          inside
+              ? expected[static_cast<std::size_t>(y - picture.y) * picture.width + x - picture.x] &
+                    0xFFFFFFu
+              : 0;
+      if (halted->At(x, y) != wanted && differing++ == 0) {
+        ADD_FAILURE() << std::hex << halted->At(x, y) << " for " << wanted << std::dec << " at "
+                      << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  if (differing != 0) Keep(*halted);
+
+  Key("Escape");  // ends the halt; the next rectangle then reads the Escape
+  Key("Escape");
+  EXPECT_EQ(ProgramExit(), 0);
+}
+
+// The graphics screen exactly doubled, and smoothed to fit a wide full-HD screen.
+INSTANTIATE_TEST_SUITE_P(Paths, XPictureShownTest,
+                         ::testing::Combine(::testing::Values(kDefaultScreen,
+                                                              ScreenSize{1920, 1080, 240, 0, 1440,
+                                                                         1080, 0, 2}),
+                                            ::testing::Values(false, true)),
+                         [](const ::testing::TestParamInfo<std::tuple<ScreenSize, bool>>& info) {
+                           return std::to_string(std::get<0>(info.param).width) + "x" +
+                                  std::to_string(std::get<0>(info.param).height) +
+                                  (std::get<1>(info.param) ? "_OpenGl" : "");
+                         });
 
 }  // namespace
 }  // namespace testing_support
