@@ -58,8 +58,9 @@ PictureScaler::PictureScaler(int source_width, int source_height, const Viewport
   PictureTaps taps = TapsFor(source_width, source_height, viewport);
   columns_ = std::move(taps.columns);
   rows_ = std::move(taps.rows);
-  first_row_.resize(columns_.size());
-  second_row_.resize(columns_.size());
+  // Room for a look-up's store past the last pixel.
+  first_row_.resize(columns_.size() + kPairPixels);
+  second_row_.resize(columns_.size() + kPairPixels);
   // Whole blocks across: output column x shows source column x / factor alone.
   const int factor = source_width > 0 ? viewport.picture.width / source_width : 0;
   whole_across_ = factor > 0 && factor * source_width == viewport.picture.width ? factor : 0;
@@ -76,6 +77,42 @@ PictureScaler::PictureScaler(int source_width, int source_height, const Viewport
                            static_cast<std::uint16_t>(tap.second),
                            static_cast<std::uint32_t>(known - column_weights_.begin()) * kPairs};
   }
+  if (whole_across_ == 0) FindColumnKinds();
+}
+
+// Each source column's output columns (those that show it, then those that mix it with the next
+// one) are a kind of its own when no more than four; where there are few kinds, as where the
+// weights repeat along the row, one look-up of a column's and the next one's indexes gives all
+// of its pixels.
+void PictureScaler::FindColumnKinds() {
+  constexpr std::size_t kMostKinds = 16;
+  source_columns_.assign(static_cast<std::size_t>(std::max(source_width_, 0)), {});
+  std::size_t x = 0;
+  for (std::size_t source = 0; source < source_columns_.size(); ++source) {
+    ColumnKind kind{};
+    for (; x < columns_.size() && columns_[x].first == static_cast<int>(source); ++x) {
+      const Tap& tap = columns_[x];
+      if (kind.count == kPairPixels ||
+          (tap.weight != 0 && tap.second != static_cast<int>(source) + 1)) {
+        source_columns_.clear();
+        return;
+      }
+      kind.weights[kind.count++] = tap.weight;
+    }
+    auto known = std::find(column_kinds_.begin(), column_kinds_.end(), kind);
+    if (known == column_kinds_.end()) {
+      if (column_kinds_.size() == kMostKinds) {
+        source_columns_.clear();
+        return;
+      }
+      known = column_kinds_.insert(known, kind);
+    }
+    source_columns_[source] = {
+        static_cast<std::uint32_t>(static_cast<std::size_t>(known - column_kinds_.begin()) *
+                                   kPairs * kPairPixels),
+        kind.count};
+  }
+  if (x != columns_.size()) source_columns_.clear();
 }
 
 // Every pair of colours mixed at every weight the columns take, once for each palette.
@@ -90,11 +127,30 @@ void PictureScaler::LookUpMixes(const Palette& palette) {
       }
     }
   }
+  pair_pixels_.resize(column_kinds_.size() * kPairs * kPairPixels);
+  for (std::size_t kind = 0; kind < column_kinds_.size(); ++kind) {
+    for (std::size_t first = 0; first < palette.size(); ++first) {
+      for (std::size_t second = 0; second < palette.size(); ++second) {
+        std::uint32_t* pixels =
+            &pair_pixels_[(kind * kPairs + first * palette.size() + second) * kPairPixels];
+        for (std::size_t i = 0; i < kPairPixels; ++i) {
+          pixels[i] = Mix(palette[first], palette[second], column_kinds_[kind].weights[i]);
+        }
+      }
+    }
+  }
   mixed_palette_ = palette;
   mixes_made_ = true;
 }
 
-void MixRows(const std::uint32_t* first, const std::uint32_t* second, std::uint32_t weight,
+// Twice the lanes where the processor has them, chosen as the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define QUIBEL_WIDE_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define QUIBEL_WIDE_LANES
+#endif
+
+QUIBEL_WIDE_LANES void MixRows(const std::uint32_t* first, const std::uint32_t* second, std::uint32_t weight,
              std::uint32_t* out, std::size_t width) {
   const auto* a = reinterpret_cast<const std::uint8_t*>(first);
   const auto* b = reinterpret_cast<const std::uint8_t*>(second);
@@ -187,7 +243,25 @@ void PictureScaler::ScaleIndexedRow(const std::uint8_t* indexes, std::uint32_t* 
       }
       return;
   }
-  // Smoothed across: each pixel the mix of its two colours, looked up.
+  // Smoothed across: each source column's pixels, looked up for its colour and the next one's.
+  if (!source_columns_.empty()) {
+    const std::uint32_t* pixels = pair_pixels_.data();
+    std::uint32_t* at = scaled;
+    const std::size_t last = width - 1;
+    for (std::size_t x = 0; x < last; ++x) {
+      const SourceColumn column = source_columns_[x];
+      const std::uint32_t pair = (indexes[x] & 0x0Fu) << 4 | (indexes[x + 1] & 0x0Fu);
+      std::memcpy(at, pixels + column.pixels + pair * kPairPixels,
+                  kPairPixels * sizeof(std::uint32_t));
+      at += column.count;
+    }
+    // The last column mixes with none.
+    const std::uint32_t pair = (indexes[last] & 0x0Fu) * 0x11u;
+    std::memcpy(at, pixels + source_columns_[last].pixels + pair * kPairPixels,
+                kPairPixels * sizeof(std::uint32_t));
+    return;
+  }
+  // Else each pixel the mix of its two colours, looked up.
   const IndexedColumn* column = indexed_columns_.data();
   const std::uint32_t* mixes = mixes_.data();
   for (std::size_t x = 0; x < indexed_columns_.size(); ++x) {

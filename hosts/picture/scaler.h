@@ -2,6 +2,7 @@
 // processor: the same two steps as Viewport describes, in one pass over the output.
 #pragma once
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -122,6 +123,22 @@ class PictureScaler {
   std::vector<std::uint32_t> mixes_;
   std::vector<std::uint32_t> column_weights_;  // the weight of each table in mixes_
   int whole_across_ = 0;
+  // The kinds of source columns (FindColumnKinds), each source column's, and for each kind and
+  // pair of colours its pixels.
+  static constexpr std::size_t kPairPixels = 4;
+  struct ColumnKind {
+    std::uint32_t count = 0;
+    std::array<std::uint32_t, kPairPixels> weights{};
+    bool operator==(const ColumnKind&) const = default;
+  };
+  struct SourceColumn {
+    std::uint32_t pixels = 0;  // where its kind's pixels start in pair_pixels_
+    std::uint32_t count = 0;   // its output columns
+  };
+  void FindColumnKinds();
+  std::vector<ColumnKind> column_kinds_;
+  std::vector<SourceColumn> source_columns_;  // empty where the kinds are too many
+  std::vector<std::uint32_t> pair_pixels_;
   Palette mixed_palette_{};
   bool mixes_made_ = false;
 };
