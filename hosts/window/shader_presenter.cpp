@@ -3,13 +3,15 @@
 // in the shader. The shader reads each output pixel's two source columns and rows, and their
 // weights, from textures made by the picture library's scaler for the output's size, and mixes as
 // the processor's path mixes: the same picture, pixel for pixel.
+
+// The calls' declarations, for their types.
+#define GL_GLEXT_PROTOTYPES 1
 #include <SDL_opengl.h>
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -77,80 +79,33 @@ void main() {
 }
 )";
 
-// The OpenGL calls used, looked up through SDL: the program links no OpenGL library itself (those
-// of OpenGL 1.1 have no pointer types of their own, and take their declarations').
+// The OpenGL calls used, looked up through SDL: the program links no OpenGL library itself, and
+// takes only the calls' types from the headers.
+#define QUIBEL_GL_CALLS(CALL)                                                                     \
+  CALL(ActiveTexture)                                                                             \
+  CALL(AttachShader)                                                                              \
+  CALL(BindAttribLocation) CALL(BindTexture) CALL(Clear) CALL(ClearColor) CALL(CompileShader)     \
+      CALL(CreateProgram) CALL(CreateShader) CALL(DeleteProgram) CALL(DeleteShader)               \
+          CALL(DeleteTextures) CALL(Disable) CALL(DrawArrays) CALL(EnableVertexAttribArray)       \
+              CALL(GenTextures) CALL(GetError) CALL(GetProgramiv) CALL(GetShaderiv)               \
+                  CALL(GetUniformLocation) CALL(LinkProgram) CALL(PixelStorei) CALL(ShaderSource) \
+                      CALL(TexImage2D) CALL(TexParameteri) CALL(TexSubImage2D) CALL(Uniform1i)    \
+                          CALL(Uniform2f) CALL(UseProgram) CALL(VertexAttribPointer)              \
+                              CALL(Viewport)
+
 struct Gl {
-  PFNGLACTIVETEXTUREPROC ActiveTexture;
-  PFNGLATTACHSHADERPROC AttachShader;
-  PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation;
-  decltype(&::glBindTexture) BindTexture;
-  decltype(&::glClear) Clear;
-  decltype(&::glClearColor) ClearColor;
-  PFNGLCOMPILESHADERPROC CompileShader;
-  PFNGLCREATEPROGRAMPROC CreateProgram;
-  PFNGLCREATESHADERPROC CreateShader;
-  PFNGLDELETEPROGRAMPROC DeleteProgram;
-  PFNGLDELETESHADERPROC DeleteShader;
-  decltype(&::glDeleteTextures) DeleteTextures;
-  decltype(&::glDisable) Disable;
-  decltype(&::glDrawArrays) DrawArrays;
-  PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray;
-  decltype(&::glGenTextures) GenTextures;
-  decltype(&::glGetError) GetError;
-  PFNGLGETPROGRAMIVPROC GetProgramiv;
-  PFNGLGETSHADERIVPROC GetShaderiv;
-  PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation;
-  PFNGLLINKPROGRAMPROC LinkProgram;
-  decltype(&::glPixelStorei) PixelStorei;
-  PFNGLSHADERSOURCEPROC ShaderSource;
-  decltype(&::glTexImage2D) TexImage2D;
-  decltype(&::glTexParameteri) TexParameteri;
-  decltype(&::glTexSubImage2D) TexSubImage2D;
-  PFNGLUNIFORM1IPROC Uniform1i;
-  PFNGLUNIFORM2FPROC Uniform2f;
-  PFNGLUSEPROGRAMPROC UseProgram;
-  PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer;
-  decltype(&::glViewport) Viewport;
+#define QUIBEL_GL_POINTER(name) decltype(&::gl##name) name = nullptr;
+  QUIBEL_GL_CALLS(QUIBEL_GL_POINTER)
+#undef QUIBEL_GL_POINTER
 
   // False when any is missing (OpenGL before 2.0).
   bool Load() {
     bool all = true;
-    const auto load = [&](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-          SDL_GL_GetProcAddress(name));
-      all = all && function != nullptr;
-    };
-    load(ActiveTexture, "glActiveTexture");
-    load(AttachShader, "glAttachShader");
-    load(BindAttribLocation, "glBindAttribLocation");
-    load(BindTexture, "glBindTexture");
-    load(Clear, "glClear");
-    load(ClearColor, "glClearColor");
-    load(CompileShader, "glCompileShader");
-    load(CreateProgram, "glCreateProgram");
-    load(CreateShader, "glCreateShader");
-    load(DeleteProgram, "glDeleteProgram");
-    load(DeleteShader, "glDeleteShader");
-    load(DeleteTextures, "glDeleteTextures");
-    load(Disable, "glDisable");
-    load(DrawArrays, "glDrawArrays");
-    load(EnableVertexAttribArray, "glEnableVertexAttribArray");
-    load(GenTextures, "glGenTextures");
-    load(GetError, "glGetError");
-    load(GetProgramiv, "glGetProgramiv");
-    load(GetShaderiv, "glGetShaderiv");
-    load(GetUniformLocation, "glGetUniformLocation");
-    load(LinkProgram, "glLinkProgram");
-    load(PixelStorei, "glPixelStorei");
-    load(ShaderSource, "glShaderSource");
-    load(TexImage2D, "glTexImage2D");
-    load(TexParameteri, "glTexParameteri");
-    load(TexSubImage2D, "glTexSubImage2D");
-    load(Uniform1i, "glUniform1i");
-    load(Uniform2f, "glUniform2f");
-    load(UseProgram, "glUseProgram");
-    load(VertexAttribPointer, "glVertexAttribPointer");
-    load(Viewport, "glViewport");
+#define QUIBEL_GL_LOAD(name)                                                  \
+  name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress("gl" #name)); \
+  all = all && name != nullptr;
+    QUIBEL_GL_CALLS(QUIBEL_GL_LOAD)
+#undef QUIBEL_GL_LOAD
     return all;
   }
 };
