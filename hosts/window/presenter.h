@@ -33,8 +33,8 @@ class Presenter {
 };
 
 // Through OpenGL on a window made for it, the picture scaled as `scale` says: OpenGL itself with
-// the colour indexes uploaded and the palette in a shader, or else SDL's renderer. Null with
-// SDL's reason.
+// the colour indexes uploaded and the palette in a shader, or else (and where SDL_RENDER_DRIVER
+// names one) SDL's renderer. Null with SDL's reason.
 std::unique_ptr<Presenter> MakeRendererPresenter(SDL_Window* window, picture::PictureScale scale,
                                                  std::string& why_not);
 

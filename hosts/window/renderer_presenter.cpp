@@ -171,7 +171,10 @@ const char* RendererPresenter::Draw(Source& source, int output_width, int output
 
 std::unique_ptr<Presenter> MakeRendererPresenter(SDL_Window* window, picture::PictureScale scale,
                                                  std::string& why_not) {
-  if (std::unique_ptr<Presenter> shader = MakeShaderPresenter(window, scale)) return shader;
+  // A renderer the user names is SDL's to make.
+  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr) {
+    if (std::unique_ptr<Presenter> shader = MakeShaderPresenter(window, scale)) return shader;
+  }
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
   if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
   if (renderer == nullptr) {
