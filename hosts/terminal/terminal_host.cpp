@@ -160,6 +160,16 @@ bool SameTerminal(int first, int second) {
          fstat(second, &other) == 0 && one.st_rdev == other.st_rdev;
 }
 
+// What a change of size asks when the pixels are not told with it: the text area's size and a
+// cell's, and the device attributes, which every terminal answers, to end the exchange.
+constexpr std::string_view kSizeQuestions = "\x1b[14t\x1b[16t\x1b[c";
+
+// Whether TIOCGWINSZ tells the terminal's size in pixels.
+bool TellsPixels(int fd) {
+  winsize size{};
+  return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
+}
+
 TerminalSize SizeOf(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
@@ -260,7 +270,10 @@ void TerminalHost::StartProbe(const StandardStreams& streams) {
 }
 
 void TerminalHost::TakeAnswers() {
-  if (!probing_) return;
+  if (!probing_) {
+    TakeSizeAnswers(decoder_.TakeAnswers());
+    return;
+  }
   for (const TerminalAnswer& answer : decoder_.TakeAnswers()) probe_.Take(answer);
   if (probe_.Finished() || MonotonicNanoseconds() >= probe_deadline_ns_) {
     probing_ = false;
@@ -278,6 +291,58 @@ void TerminalHost::TakeAnswers() {
       // A terminal too small for even a reduced picture keeps to text.
       if (!pictures_->Usable() || CurrentLayout().factor == 0) pictures_.reset();
     }
+  }
+}
+
+void TerminalHost::AskSizesAgain() {
+  if (sizes_asked_) return;
+  // Never in the middle of a picture's bytes, where the terminal would take the questions for
+  // part of it.
+  pictures_->Flush();
+  if (pictures_->Writing()) return;
+  WriteAll(output_fd_, kSizeQuestions);
+  sizes_wanted_ = false;
+  sizes_asked_ = true;
+  sizes_answered_ = {};
+  sizes_deadline_ns_ = MonotonicNanoseconds() + kProbeWaitNs;
+}
+
+void TerminalHost::TakeSizeAnswers(const std::vector<TerminalAnswer>& answers) {
+  if (!sizes_asked_) return;
+  bool finished = MonotonicNanoseconds() >= sizes_deadline_ns_;
+  for (const TerminalAnswer& answer : answers) {
+    const bool sized = answer.numbers.size() == 2 && answer.numbers[0] > 0 && answer.numbers[1] > 0;
+    switch (answer.kind) {
+      case TerminalAnswer::Kind::kAreaPixels:
+        if (sized) {
+          sizes_answered_.area_height = answer.numbers[0];
+          sizes_answered_.area_width = answer.numbers[1];
+        }
+        break;
+      case TerminalAnswer::Kind::kCellPixels:
+        if (sized) {
+          sizes_answered_.cell_height = answer.numbers[0];
+          sizes_answered_.cell_width = answer.numbers[1];
+        }
+        break;
+      case TerminalAnswer::Kind::kDeviceAttributes:
+        finished = true;
+        break;
+      case TerminalAnswer::Kind::kGraphics:
+        break;
+    }
+  }
+  if (!finished) return;
+  sizes_asked_ = false;
+  relayout_ = true;
+  // A cell's size wins; the area alone tells it for the cells there are now.
+  if (sizes_answered_.cell_width > 0) {
+    pixel_sizes_.cell_width = sizes_answered_.cell_width;
+    pixel_sizes_.cell_height = sizes_answered_.cell_height;
+  } else if (sizes_answered_.area_width > 0) {
+    pixel_sizes_.area_width = sizes_answered_.area_width;
+    pixel_sizes_.area_height = sizes_answered_.area_height;
+    pixel_sizes_.cell_width = pixel_sizes_.cell_height = 0;
   }
 }
 
@@ -319,9 +384,22 @@ void TerminalHost::Draw() {
   if (screen_fd_ < 0 || screen_ == nullptr || given_back_) return;
   if (ShowsPictures()) {
     const std::int64_t now = MonotonicNanoseconds();
-    if (!pictures_shown_ || restoration.resized || restoration.resumed) {
+    // A change of size told in cells only: the frames wait for the terminal's pixels, so that no
+    // picture is laid out for cells it no longer has.
+    if (pictures_shown_ && restoration.resized && !TellsPixels(output_fd_)) {
+      restoration.resized = 0;
+      sizes_wanted_ = true;
+    }
+    if (sizes_wanted_) AskSizesAgain();
+    if (sizes_wanted_ || sizes_asked_) {
+      pictures_->Flush();
+      NoteLeaving();
+      return;
+    }
+    if (!pictures_shown_ || restoration.resized || restoration.resumed || relayout_) {
       restoration.resized = 0;
       restoration.resumed = 0;
+      relayout_ = false;
       pictures_->Resize(CurrentLayout());
       pictures_shown_ = true;
     } else if (now - last_draw_ns_ < kDrawIntervalNs) {
@@ -394,6 +472,7 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
         decoder_.Holding() && MonotonicNanoseconds() - last_byte_ns_ >= kEscapeWaitNs;
     std::optional<TerminalKey> key = decoder_.Next(wait_over);
     TakeAnswers();
+    if (relayout_ && ShowsPictures()) Draw();
     // Keys that come before the terminal has answered wait for the answer, so that the graphics
     // screen is known when a key ends the title.
     if (key) held_keys_.push_back(*key);
@@ -419,18 +498,20 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
           std::max<std::int64_t>(0, kEscapeWaitNs - (MonotonicNanoseconds() - last_byte_ns_)));
       timeout_ms = timeout_ms < 0 ? rest : std::min(timeout_ms, rest);
     }
-    if (probing_) {
-      const int rest =
-          CeilMilliseconds(std::max<std::int64_t>(0, probe_deadline_ns_ - MonotonicNanoseconds()));
+    for (const auto& [waiting, until] :
+         {std::pair{probing_, probe_deadline_ns_}, std::pair{sizes_asked_, sizes_deadline_ns_}}) {
+      if (!waiting) continue;
+      const int rest = CeilMilliseconds(std::max<std::int64_t>(0, until - MonotonicNanoseconds()));
       timeout_ms = timeout_ms < 0 ? rest : std::min(timeout_ms, rest);
     }
     if (ReadKeys(timeout_ms) || (quit_asked_ && !quit_reported_)) continue;
     if (probing_ && MonotonicNanoseconds() >= probe_deadline_ns_) continue;
+    if (sizes_asked_ && MonotonicNanoseconds() >= sizes_deadline_ns_) continue;
     if (decoder_.Holding() && MonotonicNanoseconds() - last_byte_ns_ >= kEscapeWaitNs) continue;
     if (deadline.kind == Kind::kNow) return false;
     if (deadline.kind == Kind::kAt && NanosecondsUntil(deadline.time) == 0) return false;
     // Woken by a signal, such as a change of size: bring the terminal up to date and wait on.
-    if (restoration.resized || restoration.resumed) Draw();
+    if (restoration.resized || restoration.resumed || sizes_wanted_) Draw();
     if (frame_skipped_ && MonotonicNanoseconds() - last_draw_ns_ >= kDrawIntervalNs) Draw();
   }
 }
@@ -455,6 +536,17 @@ void TerminalHost::GiveBack() {
 }
 
 void TerminalHost::Exit(int status) {
+  // Sizes asked for and not yet answered would reach the shell: their answer is waited for.
+  while (sizes_asked_) {
+    const std::int64_t rest = sizes_deadline_ns_ - MonotonicNanoseconds();
+    if (!ReadKeys(CeilMilliseconds(std::max<std::int64_t>(0, rest))) && rest <= 0) {
+      TakeAnswers();
+      break;
+    }
+    while (decoder_.Next(true)) {
+    }
+    TakeAnswers();
+  }
   Draw();
   GiveBack();
   std::exit(status);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/common/process_host.h"
 #include "hosts/terminal/key_decoder.h"
@@ -61,6 +62,10 @@ class TerminalHost : public ProcessHost {
   void StartProbe(const StandardStreams& streams);
   // Takes the answers the decoder found; ends the exchange at its last answer or deadline.
   void TakeAnswers();
+  // After a change of size that TIOCGWINSZ tells in cells only: asks the terminal for its sizes
+  // in pixels once the frame being written is out, and takes the answers to that.
+  void AskSizesAgain();
+  void TakeSizeAnswers(const std::vector<TerminalAnswer>& answers);
   // Whether the graphics screen is up and shown as pictures.
   bool ShowsPictures() const;
   // The picture's place for the terminal's size now.
@@ -97,6 +102,11 @@ class TerminalHost : public ProcessHost {
   std::deque<TerminalKey> held_keys_;    // arrived while the terminal's answer was awaited
   std::deque<TerminalKey> typed_ahead_;  // arrived before the queries went out
   PixelSizes pixel_sizes_;
+  bool sizes_wanted_ = false;  // to be asked for again, once no frame is being written
+  bool sizes_asked_ = false;   // asked for again; frames wait for the answer
+  std::int64_t sizes_deadline_ns_ = 0;
+  PixelSizes sizes_answered_;  // what the terminal has answered to that so far
+  bool relayout_ = false;      // the answer came: the picture is laid out anew
   std::unique_ptr<TerminalPictures> pictures_;
   bool pictures_shown_ = false;  // the graphics screen has been drawn as pictures
   bool frame_skipped_ = false;   // a frame was left for later, to keep the frames' pace

@@ -32,6 +32,9 @@ struct TerminalScript {
   int pixel_height = 0;
   // Bytes a second the terminal reads at most; 0 for as fast as it can.
   int bytes_per_second = 0;
+  // Written back each time the sizes in pixels are asked for again ("ESC [ 14 t") after the
+  // first questions have been answered; empty for no answer.
+  std::string later_size_answer;
 };
 
 class ScriptedTerminal {
@@ -130,6 +133,12 @@ class ScriptedTerminal {
     return result;
   }
 
+  // How often the sizes in pixels were asked for after the first questions.
+  int LaterSizeQuestions() const {
+    const std::lock_guard lock(mutex_);
+    return later_size_questions_;
+  }
+
   // Bytes typed on the terminal that nobody has read: what a shell would get next.
   int UnreadInput() const {
     int count = 0;
@@ -168,7 +177,14 @@ class ScriptedTerminal {
       output_.append(bytes, static_cast<std::size_t>(got));
       if (!answered && output_.find("\x1b[c") != std::string::npos) {
         answered = true;
+        asked_from_ = output_.find("\x1b[c");
         if (!script_.answer.empty()) Type(script_.answer);
+      }
+      for (std::size_t at = answered ? output_.find("\x1b[14t", asked_from_) : std::string::npos;
+           at != std::string::npos; at = output_.find("\x1b[14t", asked_from_)) {
+        asked_from_ = at + 1;
+        ++later_size_questions_;
+        if (!script_.later_size_answer.empty()) Type(script_.later_size_answer);
       }
     }
   }
@@ -182,6 +198,8 @@ class ScriptedTerminal {
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::string output_;
+  std::size_t asked_from_ = 0;  // where the output is looked at for questions asked again
+  int later_size_questions_ = 0;
   std::thread reader_;
 };
 

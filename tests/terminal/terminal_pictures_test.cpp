@@ -1,6 +1,7 @@
 // The program in a terminal played by the test, which answers its questions about pictures as
 // xterm, kitty, a terminal that answers nothing, and one that answers garbage.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -192,6 +193,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PicturesCase>& info) {
       return std::string(info.param.terminal.name);
     });
+
+// After a change of size that TIOCGWINSZ tells in cells only, the terminal is asked for its sizes
+// in pixels again, between frames; its answer lays the picture out anew and is no key.
+TEST(ResizedTerminalTest, SizesAskedAgainLayOutThePictureAndAreNoKeys) {
+  TerminalScript script;
+  // 100 x 30 cells of 8 x 20 pixels.
+  script.answer = std::string("\x1b[4;600;800t\x1b[6;20;8t") + kXterm;
+  // Its font made twice as large: 50 x 15 cells of 16 x 40, the same 800 x 600 pixels.
+  script.later_size_answer = std::string("\x1b[4;600;800t\x1b[6;40;16t") + kXterm;
+  ScriptedTerminal terminal({QUIBEL_PROGRAM}, script);
+  const std::string whole = "\x1bP9;1;0q\"1;1;640;";
+  ASSERT_TRUE(terminal.AwaitOutput(whole));
+  const std::size_t resized_at = terminal.Output().size();
+  terminal.Resize(15, 50, 0, 0);
+  kill(terminal.pid(), SIGWINCH);
+  ASSERT_TRUE(testing_support::Eventually([&] { return terminal.LaterSizeQuestions() >= 1; }))
+      << "not asked again";
+  // The whole picture at the size the new cells allow, where the old cells would have made it
+  // half as large.
+  ASSERT_TRUE(testing_support::Eventually(
+      [&] { return terminal.Output().find(whole, resized_at) != std::string::npos; }));
+  EXPECT_EQ(terminal.Output().find("\x1bP9;1;0q\"1;1;320;"), std::string::npos);
+  // No byte of the answer was a key: Escape among them would have ended the run.
+  ASSERT_TRUE(terminal.Running());
+  terminal.Type("\x1b");
+  const auto result = terminal.Await();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->exit_status, 0);
+  ExpectGivenBack(terminal);
+}
 
 // A terminal that reads only 1 MB/s: frames keep coming, fewer of them, and Escape still ends
 // the run at once, with no backlog of frames to wait for; in either protocol.
