@@ -271,17 +271,21 @@ class XWindowTest : public ::testing::Test {
     return pid;
   }
 
-  // The program's own window (openbox puts a frame around it), or 0.
-  Window ProgramWindow() { return Find(DefaultRootWindow(display_)); }
-  Window Find(Window parent) {
+  // The program's own window (openbox puts a frame around it), or 0. The title goes on to name
+  // the speed.
+  Window ProgramWindow() {
+    return Find(DefaultRootWindow(display_),
+                [&](Window window) { return TitleOf(window).starts_with("Quibel Tanvor"); });
+  }
+  // The first window below `parent`, depth first, that `matches`; 0 for none.
+  Window Find(Window parent, const std::function<bool(Window)>& matches) {
     Window root = 0, up = 0, *children = nullptr;
     unsigned int count = 0;
     if (XQueryTree(display_, parent, &root, &up, &children, &count) == 0) return 0;
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i) {
-      // The title goes on to name the speed.
-      if (TitleOf(children[i]).starts_with("Quibel Tanvor")) found = children[i];
-      if (found == 0) found = Find(children[i]);
+      if (matches(children[i])) found = children[i];
+      if (found == 0) found = Find(children[i], matches);
     }
     if (children != nullptr) XFree(children);
     return found;

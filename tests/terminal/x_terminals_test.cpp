@@ -164,23 +164,17 @@ class XTerminalTest : public XWindowTest, public testing::WithParamInterface<Ter
         << "the terminal's window was not shown";
   }
 
-  Window TerminalWindow() { return FindNamed(DefaultRootWindow(display_)); }
-  Window FindNamed(Window parent) {
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display_, parent, &root, &up, &children, &count) == 0) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
+  // The terminal's window, by the name it was given.
+  Window TerminalWindow() {
+    return Find(DefaultRootWindow(display_), [&](Window window) {
       char* name = nullptr;
-      if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
-        if (std::string_view(name) == kTerminalTitle) found = children[i];
+      bool named = false;
+      if (XFetchName(display_, window, &name) != 0 && name != nullptr) {
+        named = std::string_view(name) == kTerminalTitle;
         XFree(name);
       }
-      if (found == 0 && TitleOf(children[i]) == kTerminalTitle) found = children[i];
-      if (found == 0) found = FindNamed(children[i]);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
+      return named || TitleOf(window) == kTerminalTitle;
+    });
   }
 
   // The terminal window's box on the screen.
