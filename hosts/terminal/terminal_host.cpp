@@ -543,7 +543,7 @@ void TerminalHost::Exit(int status) {
       TakeAnswers();
       break;
     }
-    while (decoder_.Next(true)) {
+    while (decoder_.Next(false)) {
     }
     TakeAnswers();
   }

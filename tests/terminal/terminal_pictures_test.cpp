@@ -194,27 +194,35 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.terminal.name);
     });
 
+struct ResizeCase {
+  const char* name;
+  std::string later_answer;   // to the sizes asked for again
+  std::string picture_after;  // how the whole picture begins after the change
+};
+
+class ResizedTerminalTest : public testing::TestWithParam<ResizeCase> {};
+
 // After a change of size that TIOCGWINSZ tells in cells only, the terminal is asked for its sizes
-// in pixels again, between frames; its answer lays the picture out anew and is no key.
-TEST(ResizedTerminalTest, SizesAskedAgainLayOutThePictureAndAreNoKeys) {
+// in pixels again, between frames; its answer lays the picture out anew and is no key. A terminal
+// that does not answer keeps the cells' size it had, after the deadline.
+TEST_P(ResizedTerminalTest, SizesAskedAgainLayOutThePictureAndAreNoKeys) {
   TerminalScript script;
   // 100 x 30 cells of 8 x 20 pixels.
   script.answer = std::string("\x1b[4;600;800t\x1b[6;20;8t") + kXterm;
-  // Its font made twice as large: 50 x 15 cells of 16 x 40, the same 800 x 600 pixels.
-  script.later_size_answer = std::string("\x1b[4;600;800t\x1b[6;40;16t") + kXterm;
+  script.later_size_answer = GetParam().later_answer;
   ScriptedTerminal terminal({QUIBEL_PROGRAM}, script);
-  const std::string whole = "\x1bP9;1;0q\"1;1;640;";
-  ASSERT_TRUE(terminal.AwaitOutput(whole));
+  ASSERT_TRUE(terminal.AwaitOutput("\x1bP9;1;0q\"1;1;640;"));
   const std::size_t resized_at = terminal.Output().size();
   terminal.Resize(15, 50, 0, 0);
   kill(terminal.pid(), SIGWINCH);
   ASSERT_TRUE(testing_support::Eventually([&] { return terminal.LaterSizeQuestions() >= 1; }))
       << "not asked again";
-  // The whole picture at the size the new cells allow, where the old cells would have made it
-  // half as large.
-  ASSERT_TRUE(testing_support::Eventually(
-      [&] { return terminal.Output().find(whole, resized_at) != std::string::npos; }));
-  EXPECT_EQ(terminal.Output().find("\x1bP9;1;0q\"1;1;320;"), std::string::npos);
+  ASSERT_TRUE(testing_support::Eventually([&] {
+    return terminal.Output().find(GetParam().picture_after, resized_at) != std::string::npos;
+  }));
+  // Only one layout after the change: none for the cells before the answer came.
+  EXPECT_EQ(Count(terminal.Output().substr(resized_at), "\x1bP9;1;0q\"1;1;"),
+            Count(terminal.Output().substr(resized_at), GetParam().picture_after));
   // No byte of the answer was a key: Escape among them would have ended the run.
   ASSERT_TRUE(terminal.Running());
   terminal.Type("\x1b");
@@ -223,6 +231,16 @@ TEST(ResizedTerminalTest, SizesAskedAgainLayOutThePictureAndAreNoKeys) {
   EXPECT_EQ(result->exit_status, 0);
   ExpectGivenBack(terminal);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, ResizedTerminalTest,
+    testing::Values(
+        // Its font made twice as large: 50 x 15 cells of 16 x 40, the same 800 x 600 pixels, where
+        // the old cells would make the picture half as large.
+        ResizeCase{"answered", std::string("\x1b[4;600;800t\x1b[6;40;16t") + kXterm,
+                   "\x1bP9;1;0q\"1;1;640;"},
+        ResizeCase{"silent", "", "\x1bP9;1;0q\"1;1;320;"}),
+    [](const testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
 
 // A terminal that reads only 1 MB/s: frames keep coming, fewer of them, and Escape still ends
 // the run at once, with no backlog of frames to wait for; in either protocol.
