@@ -220,9 +220,13 @@ TEST_P(ResizedTerminalTest, SizesAskedAgainLayOutThePictureAndAreNoKeys) {
   ASSERT_TRUE(testing_support::Eventually([&] {
     return terminal.Output().find(GetParam().picture_after, resized_at) != std::string::npos;
   }));
-  // Only one layout after the change: none for the cells before the answer came.
-  EXPECT_EQ(Count(terminal.Output().substr(resized_at), "\x1bP9;1;0q\"1;1;"),
-            Count(terminal.Output().substr(resized_at), GetParam().picture_after));
+  // Frames of the old layout may go on until the signal is seen; once the question is out, there
+  // is one layout only: none for the cells before the answer came.
+  const std::string output = terminal.Output();
+  const std::size_t asked_at = output.find("\x1b[14t", output.find("\x1b[c"));
+  ASSERT_NE(asked_at, std::string::npos);
+  EXPECT_EQ(Count(output.substr(asked_at), "\x1bP9;1;0q\"1;1;"),
+            Count(output.substr(asked_at), GetParam().picture_after));
   // No byte of the answer was a key: Escape among them would have ended the run.
   ASSERT_TRUE(terminal.Running());
   terminal.Type("\x1b");
