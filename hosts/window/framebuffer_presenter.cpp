@@ -98,9 +98,15 @@ const char* FramebufferPresenter::Prepare() {
   if (!TakesArgbAsIs(*surface)) {
     converted_.assign(static_cast<std::size_t>(picture.width) * picture.height, 0);
   }
-  // Black bars, and every page of the surface touched before the first frame.
-  if (SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0) {
-    return "SDL_FillRect";
+  // Black bars; the picture between them is drawn whole by the next frame.
+  const int right = picture.x + picture.width;
+  const int below = picture.y + picture.height;
+  const SDL_Rect bars[] = {{0, 0, surface->w, picture.y},
+                           {0, below, surface->w, surface->h - below},
+                           {0, picture.y, picture.x, picture.height},
+                           {right, picture.y, surface->w - right, picture.height}};
+  if (SDL_FillRects(surface, bars, 4, SDL_MapRGB(surface->format, 0, 0, 0)) != 0) {
+    return "SDL_FillRects";
   }
   prepared_ = true;
   whole_window_ = true;

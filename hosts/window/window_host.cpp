@@ -36,6 +36,8 @@ constexpr int kDefaultRefreshHertz = 60;
 constexpr int kEarlyHandOverShare = 8;
 // How long the window manager may take to make the new window full-screen.
 constexpr std::chrono::milliseconds kFullScreenPatience{250};
+// How long the new window waits for the title before it reads its events.
+constexpr std::chrono::milliseconds kFirstFramePatience{250};
 // The resizable window starts at the largest whole multiple of 640 x 480 that leaves a margin.
 constexpr int kWindowShareOfDesktop = 90;  // percent
 constexpr int kEventBatch = 64;
@@ -213,6 +215,7 @@ void WindowHost::HandOver(const console::Screen& screen) {
     handed_news_since_ = news_since_;
     frame_waiting_ = true;
   }
+  frame_handed_.notify_one();
   screen_pending_ = false;
   Wake();
 }
@@ -321,6 +324,7 @@ void WindowHost::Stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  frame_handed_.notify_one();
   wake_pending_ = false;
   Wake();
   display_.join();
@@ -416,6 +420,7 @@ void WindowHost::RunDisplay() {
     Destroy();
     return;
   }
+  PresentFirstFrame();
   for (;;) {
     try {
       if (!ServeDisplay()) break;
@@ -466,6 +471,17 @@ bool WindowHost::ServeDisplay() {
   if (!title.empty()) SDL_SetWindowTitle(window_, title.c_str());
   TakeFrame();
   return true;
+}
+
+// The title goes out before SDL reads the window's first events: on the way SDL may wait for the
+// window manager (see ShowUnderManager).
+void WindowHost::PresentFirstFrame() {
+  {
+    std::unique_lock lock(mutex_);
+    frame_handed_.wait_for(lock, kFirstFramePatience, [&] { return frame_waiting_ || stopping_; });
+    if (stopping_) return;
+  }
+  TakeFrame();
 }
 
 // Takes the frame the console handed over, if there is one, and presents it unless it shows
@@ -568,8 +584,11 @@ bool WindowHost::Create(std::string& why_not) {
   GiveIcon(window_);
   WatchWindow(window_);
   if (!chosen.windowed) AskFullScreenFromTheStart(window_);
-  SDL_ShowWindow(window_);
-  AwaitShownSize();
+  // Full-screen under a window manager, the window has its full size as it is mapped.
+  if (chosen.windowed || !ShowUnderManager(window_)) {
+    SDL_ShowWindow(window_);
+    AwaitShownSize();
+  }
   // The renderer is made at the window's full-screen size: OpenGL drawn by the processor keeps
   // the size its window had when it started drawing into it.
   if (path != picture::PresentPath::kFramebuffer) {

@@ -88,6 +88,7 @@ class WindowHost : public ProcessHost {
   bool ServeDisplay();
   bool Create(std::string& why_not);
   void Destroy();
+  void PresentFirstFrame();
   void TakeFrame();
   void Present();
   bool OpenPresenter(std::string& why_not);
@@ -124,6 +125,7 @@ class WindowHost : public ProcessHost {
   std::mutex mutex_;
   std::condition_variable input_arrived_;
   std::condition_variable opened_;
+  std::condition_variable frame_handed_;  // the display thread waits on it for its first frame
   std::deque<console::InputEvent> input_;
   std::atomic<bool> has_input_{false};  // looked at without the lock on the common path
   // The frame handed over, and when, and its oldest drawing.

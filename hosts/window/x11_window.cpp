@@ -79,6 +79,18 @@ int NoteXError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+// Whether the root shows that no window manager runs: a manager is the one client that
+// redirects the changes of the root's children.
+bool NoManagerRuns(Display* display, Window root) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, root, &attributes) != 0 &&
+         (attributes.all_event_masks & SubstructureRedirectMask) == 0;
+}
+
+Bool IsMapOf(Display*, XEvent* event, XPointer window) {
+  return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(window);
+}
+
 XWindow XWindowOf(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -113,6 +125,16 @@ void AskFullScreenFromTheStart(SDL_Window* window) {
   XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_STATE", False), XA_ATOM, 32,
                   PropModeReplace, reinterpret_cast<unsigned char*>(&full_screen), 1);
   XFlush(x.display);
+}
+
+bool ShowUnderManager(SDL_Window* window) {
+  XWindow x = XWindowOf(window);
+  if (x.display == nullptr || NoManagerRuns(x.display, DefaultRootWindow(x.display))) return false;
+  XMapRaised(x.display, x.window);
+  // Peeked, not taken: the map's news is SDL's to read.
+  XEvent mapped;
+  XPeekIfEvent(x.display, &mapped, IsMapOf, reinterpret_cast<XPointer>(&x.window));
+  return true;
 }
 
 void Withdraw(SDL_Window* window) {
@@ -271,12 +293,7 @@ std::optional<Geometry> UnmanagedGeometry(SDL_Window* window) {
   if (x.display == nullptr) return std::nullopt;
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(x.display, x.window, &attributes) == 0) return std::nullopt;
-  // A window manager is the one client that redirects the changes of the root's children.
-  XWindowAttributes root{};
-  if (XGetWindowAttributes(x.display, attributes.root, &root) == 0 ||
-      (root.all_event_masks & SubstructureRedirectMask) != 0) {
-    return std::nullopt;
-  }
+  if (!NoManagerRuns(x.display, attributes.root)) return std::nullopt;
   Geometry geometry{0, 0, attributes.width, attributes.height};
   Window child = 0;
   XTranslateCoordinates(x.display, x.window, attributes.root, 0, 0, &geometry.x, &geometry.y,
