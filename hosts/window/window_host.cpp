@@ -474,7 +474,7 @@ bool WindowHost::ServeDisplay() {
 }
 
 // The title goes out before SDL reads the window's first events: on the way SDL may wait for the
-// window manager (see ShowUnderManager).
+// window manager (see MapUnderManager).
 void WindowHost::PresentFirstFrame() {
   {
     std::unique_lock lock(mutex_);
@@ -570,22 +570,32 @@ bool WindowHost::Create(std::string& why_not) {
   }
   windowed_width_ = window_width;
   windowed_height_ = window_height;
-  window_ =
-      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
-                       window_height, opengl ? flags | SDL_WINDOW_OPENGL : flags);
+  // Full-screen, the window is made where and as large as it is shown, so that its first frame
+  // is drawn at that size; the size and place it comes back to are given it after.
+  SDL_Rect made{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width, window_height};
+  if (!chosen.windowed && SDL_GetDisplayBounds(0, &made) != 0) {
+    made = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width, window_height};
+  }
+  window_ = SDL_CreateWindow(title.c_str(), made.x, made.y, made.w, made.h,
+                             opengl ? flags | SDL_WINDOW_OPENGL : flags);
   if (window_ == nullptr && opengl) {
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               window_width, window_height, flags);
+    window_ = SDL_CreateWindow(title.c_str(), made.x, made.y, made.w, made.h, flags);
   }
   if (window_ == nullptr) {
     why_not = SDL_GetError();
     return false;
   }
+  if (!chosen.windowed) {
+    SDL_SetWindowSize(window_, window_width, window_height);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
   GiveIcon(window_);
   WatchWindow(window_);
   if (!chosen.windowed) AskFullScreenFromTheStart(window_);
-  // Full-screen under a window manager, the window has its full size as it is mapped.
-  if (chosen.windowed || !ShowUnderManager(window_)) {
+  // Full-screen under a window manager, the window has its full size as it is mapped; its
+  // pixels are made ready while the manager maps it.
+  const bool mapping = !chosen.windowed && MapUnderManager(window_);
+  if (!mapping) {
     SDL_ShowWindow(window_);
     AwaitShownSize();
   }
@@ -611,6 +621,7 @@ bool WindowHost::Create(std::string& why_not) {
   graphics_ = presenter_->ShowsGraphics();
   if (!graphics_) Failed("the graphics screen cannot be shown");
   if (const char* failed = presenter_->Prepare()) Failed(failed);
+  if (mapping) AwaitMapped(window_);
   if (!chosen.windowed) SDL_ShowCursor(SDL_DISABLE);
   return true;
 }
@@ -694,6 +705,9 @@ void WindowHost::ToggleFullScreen() {
     Failed("SDL_SetWindowFullscreen");
     return;
   }
+  // Made at the screen's size (see Create), the window would come back at it the first time.
+  if (full && !windowed_before_) SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
+  windowed_before_ = true;
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   PlaceWithoutManager();
   presenter_->OutputChanged();

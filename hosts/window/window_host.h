@@ -166,7 +166,8 @@ class WindowHost : public ProcessHost {
   std::deque<console::InputEvent> translated_;
   int windowed_width_ = 0;  // the size the window is made with
   int windowed_height_ = 0;
-  bool present_twice_ = false;  // the window has just been placed by the host
+  bool present_twice_ = false;    // the window has just been placed by the host
+  bool windowed_before_ = false;  // Alt+Enter has been pressed since the window was made
 };
 
 }  // namespace hosts::window

@@ -127,14 +127,19 @@ void AskFullScreenFromTheStart(SDL_Window* window) {
   XFlush(x.display);
 }
 
-bool ShowUnderManager(SDL_Window* window) {
-  XWindow x = XWindowOf(window);
+bool MapUnderManager(SDL_Window* window) {
+  const XWindow x = XWindowOf(window);
   if (x.display == nullptr || NoManagerRuns(x.display, DefaultRootWindow(x.display))) return false;
   XMapRaised(x.display, x.window);
-  // Peeked, not taken: the map's news is SDL's to read.
+  XFlush(x.display);
+  return true;
+}
+
+void AwaitMapped(SDL_Window* window) {
+  XWindow x = XWindowOf(window);
+  if (x.display == nullptr) return;
   XEvent mapped;
   XPeekIfEvent(x.display, &mapped, IsMapOf, reinterpret_cast<XPointer>(&x.window));
-  return true;
 }
 
 void Withdraw(SDL_Window* window) {

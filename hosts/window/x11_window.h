@@ -19,12 +19,16 @@ bool XServerOffersDirectRendering();
 // once the window is up, so that a framed window would show first. Call right before showing.
 void AskFullScreenFromTheStart(SDL_Window* window);
 
-// Maps the hidden full-screen `window` where a window manager runs, and waits until the manager
-// has shown it: the first frame can go out then. SDL's own showing would wait a tenth of a second
-// longer for the manager to move the window, which a window mapped full-screen never is; SDL
-// takes the window as shown from the map's news in its events. False, with nothing done, where
-// `window` is no X window or no manager runs: SDL_ShowWindow is the way there.
-bool ShowUnderManager(SDL_Window* window);
+// Asks the window manager, where one runs, to map the hidden full-screen `window`. SDL's own
+// showing would wait until the manager has mapped it, and then a tenth of a second longer for
+// the manager to move it, which a window mapped full-screen never is; SDL takes the window as
+// shown from the map's news in its events. False, with nothing done, where `window` is no X
+// window or no manager runs: SDL_ShowWindow is the way there.
+bool MapUnderManager(SDL_Window* window);
+
+// After MapUnderManager: waits until the manager has mapped the window, so that a frame drawn
+// into it is seen. The news stays for SDL to read.
+void AwaitMapped(SDL_Window* window);
 
 // Takes the window off the screen at once. SDL, closing a full-screen window, first has the window
 // manager bring it back to its framed size, which would flash up on the way out.
