@@ -1,7 +1,9 @@
 // Start-up as a person sees it: from the exec of a command to its first pixel on the X screen.
 // Looks at the band of the screen where the title's first line shows (text rows 112 to 127 of
-// 400, in the 4:3 picture in the middle of the screen) until any pixel there is not black, then
-// ends the command with SIGTERM. The command's standard input and output are /dev/null. The
+// 400, in the 4:3 picture in the middle of the screen) until a pixel there is not black inside a
+// window of a client, then ends the command with SIGTERM. The window manager's frames and title
+// bars do not count: a window that the manager shows framed for a moment has shown none of its
+// own pixels yet. The command's standard input and output are /dev/null. The
 // screen's root is to be black (Xvfb -br) and the band black when it starts; it waits for that
 // first.
 //
@@ -16,7 +18,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,17 +45,88 @@ Band TitleBand(int width, int height) {
   return {first, last - first};
 }
 
-bool AnyLit(Display* display, int width, Band band) {
+struct Area {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  bool Holds(int px, int py) const {
+    return px >= x && px < x + width && py >= y && py < y + height;
+  }
+};
+
+// The window in `window`'s tree that a window manager manages (it has WM_STATE), if any.
+Window ClientIn(Display* display, Window window, Atom wm_state, int depth) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, wm_state, 0, 0, False, AnyPropertyType, &type, &format,
+                         &count, &left, &data) == Success) {
+    if (data != nullptr) XFree(data);
+    if (type != None) return window;
+  }
+  if (depth == 0) return None;
+  Window root = None;
+  Window parent = None;
+  Window* children = nullptr;
+  unsigned int number = 0;
+  Window found = None;
+  if (XQueryTree(display, window, &root, &parent, &children, &number) != 0) {
+    for (unsigned int i = 0; i < number && found == None; ++i) {
+      found = ClientIn(display, children[i], wm_state, depth - 1);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  return found;
+}
+
+// Where the clients' own windows are on the screen: the managed ones inside the manager's
+// frames, or, with no manager, every window on the root.
+std::vector<Area> ClientAreas(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  XWindowAttributes root_attributes{};
+  XGetWindowAttributes(display, root, &root_attributes);
+  const bool managed = (root_attributes.all_event_masks & SubstructureRedirectMask) != 0;
+  const Atom wm_state = XInternAtom(display, "WM_STATE", False);
+  std::vector<Area> areas;
+  Window unused = None;
+  Window* tops = nullptr;
+  unsigned int number = 0;
+  if (XQueryTree(display, root, &unused, &unused, &tops, &number) == 0) return areas;
+  for (unsigned int i = 0; i < number; ++i) {
+    XWindowAttributes top{};
+    if (XGetWindowAttributes(display, tops[i], &top) == 0 || top.map_state != IsViewable) continue;
+    const Window client = managed ? ClientIn(display, tops[i], wm_state, 3) : tops[i];
+    XWindowAttributes attributes{};
+    if (client == None || XGetWindowAttributes(display, client, &attributes) == 0) continue;
+    Area area{0, 0, attributes.width, attributes.height};
+    XTranslateCoordinates(display, client, root, 0, 0, &area.x, &area.y, &unused);
+    areas.push_back(area);
+  }
+  if (tops != nullptr) XFree(tops);
+  return areas;
+}
+
+// Whether a pixel of the band is not black: any at all, or only one inside a client's own
+// window.
+bool Lit(Display* display, int width, Band band, bool clients_only) {
   XImage* image = XGetImage(display, DefaultRootWindow(display), 0, band.y, width, band.height,
                             AllPlanes, ZPixmap);
   if (image == nullptr) return false;
+  std::optional<std::vector<Area>> areas;
   bool lit = false;
   for (int y = 0; y < band.height && !lit; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if ((XGetPixel(image, x, y) & 0xFFFFFF) != 0) {
+    for (int x = 0; x < width && !lit; ++x) {
+      if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0) continue;
+      if (!clients_only) {
         lit = true;
         break;
       }
+      if (!areas) areas = ClientAreas(display);
+      for (const Area& area : *areas) lit = lit || area.Holds(x, band.y + y);
     }
   }
   XDestroyImage(image);
@@ -73,7 +148,7 @@ int main(int argc, char** argv) {
   const int width = DisplayWidth(display, DefaultScreen(display));
   const Band band = TitleBand(width, DisplayHeight(display, DefaultScreen(display)));
   const Clock::time_point patience = Clock::now() + std::chrono::seconds(5);
-  while (AnyLit(display, width, band)) {
+  while (Lit(display, width, band, false)) {
     if (Clock::now() > patience) {
       std::fputs("quibel-tanvor-first-pixel: the band is not black to begin with\n", stderr);
       return 1;
@@ -94,7 +169,8 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   bool lit = false;
-  while (!(lit = AnyLit(display, width, band)) && Clock::now() - start < std::chrono::seconds(10)) {
+  while (!(lit = Lit(display, width, band, true)) &&
+         Clock::now() - start < std::chrono::seconds(10)) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   const Clock::time_point shown = Clock::now();
