@@ -420,9 +420,10 @@ void WindowHost::RunDisplay() {
     Destroy();
     return;
   }
-  PresentFirstFrame();
+  bool first = true;
   for (;;) {
     try {
+      if (std::exchange(first, false)) PresentFirstFrame();
       if (!ServeDisplay()) break;
     } catch (const std::bad_alloc&) {
       // The run ends as when the window is closed, and says why once the display is given back.
@@ -473,15 +474,19 @@ bool WindowHost::ServeDisplay() {
   return true;
 }
 
-// The title goes out before SDL reads the window's first events: on the way SDL may wait for the
-// window manager (see MapUnderManager).
+// The window is made ready for its first frame while the console draws the title, which goes
+// out before SDL reads the window's first events: on the way SDL may wait for the window manager
+// (see MapUnderManager).
 void WindowHost::PresentFirstFrame() {
+  if (const char* failed = presenter_->Prepare()) Failed(failed);
+  if (mapping_) AwaitMapped(window_);
   {
     std::unique_lock lock(mutex_);
     frame_handed_.wait_for(lock, kFirstFramePatience, [&] { return frame_waiting_ || stopping_; });
     if (stopping_) return;
   }
   TakeFrame();
+  if (!chosen.windowed) SDL_ShowCursor(SDL_DISABLE);
 }
 
 // Takes the frame the console handed over, if there is one, and presents it unless it shows
@@ -620,9 +625,7 @@ bool WindowHost::Create(std::string& why_not) {
   // Without the graphics screen the title still shows, and entering graphics is the error ending.
   graphics_ = presenter_->ShowsGraphics();
   if (!graphics_) Failed("the graphics screen cannot be shown");
-  if (const char* failed = presenter_->Prepare()) Failed(failed);
-  if (mapping) AwaitMapped(window_);
-  if (!chosen.windowed) SDL_ShowCursor(SDL_DISABLE);
+  mapping_ = mapping;
   return true;
 }
 

@@ -167,6 +167,7 @@ class WindowHost : public ProcessHost {
   int windowed_width_ = 0;  // the size the window is made with
   int windowed_height_ = 0;
   bool present_twice_ = false;    // the window has just been placed by the host
+  bool mapping_ = false;          // the window manager is mapping the window (see MapUnderManager)
   bool windowed_before_ = false;  // Alt+Enter has been pressed since the window was made
 };
 
