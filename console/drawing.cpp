@@ -60,7 +60,7 @@ void StoreHeldColumn() {
 // Holds the column back, or draws it with the one held when that covers the same rows in the
 // same colour. Anything held is drawn first otherwise: columns never meet rows of another
 // colour in a different order than they were drawn.
-void DrawColumn(const Column& column) {
+void HoldOrDrawColumn(const Column& column) {
   if (state.holding) {
     const Column& held = state.held;
     if (held.top == column.top && held.bottom == column.bottom && held.colour == column.colour) {
@@ -77,8 +77,16 @@ void DrawColumn(const Column& column) {
   state.holding = true;
 }
 
-// Out of line, which the demo never draws: the calls for rows and columns stay light.
-[[gnu::noinline]] void DrawSlopedLine(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+// Told once the line is on the screen, so that a watcher may stop the run right there; then
+// counted.
+inline void LineDrawn(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+  if (state.observer != nullptr) [[unlikely]] {
+    state.observer->OnLine(x1, y1, x2, y2, colour);
+  }
+  detail::CountDrawing<detail::kQuartersPerLine>();
+}
+
+void DrawSlopedLineOfColour(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
   const int step_x = x1 < x2 ? 1 : -1;
@@ -339,33 +347,97 @@ void SetForegroundColour(int colour) {
   state.foreground = colour;
 }
 
-void DrawLine(int x1, int y1, int x2, int y2) {
+namespace {
+
+// A level line's part on the screen.
+struct Run {
+  int left, right;
+  bool on_screen;
+};
+
+Run RowOnScreen(int x1, int x2, int y) {
+  const int left = std::max(std::min(x1, x2), 0);
+  const int right = std::min(std::max(x1, x2), kGraphicsWidth - 1);
+  return {left, right, static_cast<unsigned>(y) < kGraphicsHeight && left <= right};
+}
+
+// An upright line's part on the screen: no rows, top below bottom, when it is off it.
+Column ColumnOnScreen(int x, int y1, int y2, std::uint8_t colour) {
+  Column column{x, std::max(std::min(y1, y2), 0), std::min(std::max(y1, y2), kGraphicsHeight - 1),
+                colour};
+  if (static_cast<unsigned>(x) >= kGraphicsWidth) column.bottom = column.top - 1;
+  return column;
+}
+
+void StoreRow(int y, Run run, std::uint8_t colour) {
+  std::memset(current_screen.pixels.data() + y * kGraphicsWidth + run.left, colour,
+              run.right - run.left + 1);
+}
+
+// The general paths for rows and columns: what is held is drawn or joined, the line drawn, a
+// watcher told, the line counted.
+[[gnu::noinline]] void DrawRowInTurn(int x1, int x2, int y, Run run, std::uint8_t colour) {
+  if (run.on_screen) {
+    // A held column may cross the row in either order only in the row's own colour.
+    if (state.holding && state.held.colour != colour) StoreHeldColumn();
+    StoreRow(y, run, colour);
+  }
+  LineDrawn(x1, y, x2, y, colour);
+}
+
+[[gnu::noinline]] void DrawColumnInTurn(int x, int y1, int y2, const Column& column) {
+  if (column.top <= column.bottom) HoldOrDrawColumn(column);
+  LineDrawn(x, y1, x, y2, column.colour);
+}
+
+// Whether a line needs nothing beyond its own pixels and its count: no watcher to tell, and no
+// look at the host planned right after it.
+bool LineIsPlain() {
+  return state.observer == nullptr && detail::quarters_until_service > detail::kQuartersPerLine;
+}
+
+}  // namespace
+
+// The plain cases first, calling nothing else, as the demo's rectangles take them.
+void detail::DrawRow(int x1, int x2, int y) {
   const auto colour = static_cast<std::uint8_t>(state.foreground);
-  if (y1 == y2) {
-    const int left = std::max(std::min(x1, x2), 0);
-    const int right = std::min(std::max(x1, x2), kGraphicsWidth - 1);
-    if (static_cast<unsigned>(y1) < kGraphicsHeight && left <= right) {
-      // A held column may cross the row in either order only in the row's own colour.
-      if (state.holding && state.held.colour != colour) StoreHeldColumn();
-      std::memset(current_screen.pixels.data() + y1 * kGraphicsWidth + left, colour,
-                  right - left + 1);
-    }
-  } else if (x1 == x2) {
-    const int top = std::max(std::min(y1, y2), 0);
-    const int bottom = std::min(std::max(y1, y2), kGraphicsHeight - 1);
-    // A line wholly off the screen draws nothing.
-    if (static_cast<unsigned>(x1) < kGraphicsWidth && top <= bottom) {
-      DrawColumn({x1, top, bottom, colour});
-    }
-  } else {
-    detail::FinishDrawing();
-    DrawSlopedLine(x1, y1, x2, y2, colour);
+  const Run run = RowOnScreen(x1, x2, y);
+  if (!LineIsPlain() || (run.on_screen && state.holding && state.held.colour != colour))
+      [[unlikely]] {
+    return DrawRowInTurn(x1, x2, y, run, colour);
   }
-  // Told once the line is on the screen, so that a watcher may stop the run right there.
-  if (state.observer != nullptr) [[unlikely]] {
-    state.observer->OnLine(x1, y1, x2, y2, colour);
+  quarters_until_service -= kQuartersPerLine;
+  if (run.on_screen) StoreRow(y, run, colour);
+}
+
+void detail::DrawColumn(int x, int y1, int y2) {
+  const Column column = ColumnOnScreen(x, y1, y2, static_cast<std::uint8_t>(state.foreground));
+  if (LineIsPlain()) [[likely]] {
+    const Column& held = state.held;
+    if (column.top > column.bottom) {
+      quarters_until_service -= kQuartersPerLine;
+      return;
+    }
+    if (!state.holding) {
+      quarters_until_service -= kQuartersPerLine;
+      state.held = column;
+      state.holding = true;
+      return;
+    }
+    if (held.top == column.top && held.bottom == column.bottom && held.colour == column.colour) {
+      quarters_until_service -= kQuartersPerLine;
+      state.holding = false;
+      return StoreColumns(held, x);
+    }
   }
-  detail::CountDrawing<detail::kQuartersPerLine>();
+  DrawColumnInTurn(x, y1, y2, column);
+}
+
+void detail::DrawSlopedLine(int x1, int y1, int x2, int y2) {
+  const auto colour = static_cast<std::uint8_t>(state.foreground);
+  FinishDrawing();
+  DrawSlopedLineOfColour(x1, y1, x2, y2, colour);
+  LineDrawn(x1, y1, x2, y2, colour);
 }
 
 void DrawCircle(int cx, int cy, int radius, int colour) {

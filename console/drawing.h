@@ -16,7 +16,22 @@ class DrawObserver {
 };
 
 void SetForegroundColour(int colour);
-void DrawLine(int x1, int y1, int x2, int y2);
+
+// The three kinds of line, each drawn by its own call.
+namespace detail {
+void DrawRow(int x1, int x2, int y);
+void DrawColumn(int x, int y1, int y2);
+void DrawSlopedLine(int x1, int y1, int x2, int y2);
+}  // namespace detail
+
+// A line in the foreground colour. Level and upright lines, which the demo draws, are told apart
+// where the line is asked for: each call goes straight to its own drawing.
+inline void DrawLine(int x1, int y1, int x2, int y2) {
+  if (y1 == y2) return detail::DrawRow(x1, x2, y1);
+  if (x1 == x2) return detail::DrawColumn(x1, y1, y2);
+  detail::DrawSlopedLine(x1, y1, x2, y2);
+}
+
 void DrawCircle(int cx, int cy, int radius, int colour);
 
 void SetDrawObserver(DrawObserver* observer);
