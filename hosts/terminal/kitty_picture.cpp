@@ -70,11 +70,30 @@ std::string Compressed(const ScaledFrame& frame, const PictureBox& box) {
     std::uint32_t* pixels = line.data() + 1;
     if (frame.before != nullptr) {
       const std::uint8_t* before = frame.RowBefore(y) + box.left;
-      for (int x = 0; x < width; ++x) pixels[x] = before[x] == now[x] ? 0u : kOpaque[now[x] & 15];
+      // An unchanged pixel may be sent transparent or in its colour: whichever goes on with
+      // the run before it, so that a wiped screen is long runs of black, not black and holes.
+      std::uint32_t run = 0;
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t colour = kOpaque[now[x] & 15];
+        if (before[x] != now[x]) {
+          run = colour;
+        } else if (run != colour) {
+          run = 0;
+        }
+        pixels[x] = run;
+      }
     } else {
       for (int x = 0; x < width; ++x) pixels[x] = kOpaque[now[x] & 15];
     }
     const std::uint32_t* up = above.data() + 1;
+    if (SameBytes(pixels + 1, pixels, 4 * (width - 1)) == 4 * (width - 1)) {
+      // One run, repeated rows and all: cheaper as the run going on than as copies of a row.
+      zlib.Pixels(pixels[0], width * scale * scale);
+      zlib.EndRow(row_bytes * scale, 0);
+      std::swap(line, above);
+      has_above = repeat;
+      continue;
+    }
     for (int sent = 0; sent < (repeat ? 1 : scale); ++sent) {
       for (int x = 0; x < width;) {
         const int rest = 4 * (width - x);
@@ -92,7 +111,8 @@ std::string Compressed(const ScaledFrame& frame, const PictureBox& box) {
             distance = back;
           }
         }
-        if (common >= same) {
+        // A run is the cheaper copy, four bytes back rather than a row.
+        if (common > same) {
           // Several runs at once, counted one by one.
           zlib.CopyBack(common * scale, distance);
           for (const int end = x + common; x < end;) {

@@ -138,6 +138,12 @@ void PixelRunsZlib::Copy(int length, int distance) {
 void PixelRunsZlib::Pixels(std::uint32_t pixel, int count) {
   if (count <= 0) return;
   const Seen& seen = seen_[Slot(pixel)];
+  if (position_ > 0 && pixel == last_) {
+    // The run before goes on: all of it a copy of the pixel before.
+    Copy(4 * count, 4);
+    Copied(pixel, count);
+    return;
+  }
   if (seen.at >= 0 && seen.pixel == pixel && position_ - seen.at <= kWindow) {
     Copy(4, static_cast<int>(position_ - seen.at));
   } else {
@@ -158,6 +164,7 @@ void PixelRunsZlib::Pixels(std::uint32_t pixel, int count) {
 void PixelRunsZlib::CopyBack(int count, int distance) { Copy(4 * count, distance); }
 
 void PixelRunsZlib::Copied(std::uint32_t pixel, int count) {
+  last_ = pixel;
   // The checksum of `count` pixels at once: each adds the bytes' sum to the first sum, and to
   // the second four times the first sum before it and the bytes weighted 4, 3, 2, 1. A row's
   // sums stay far below 2^64 unreduced.

@@ -46,6 +46,7 @@ class PixelRunsZlib {
   std::uint64_t row_sum_of_sums_ = 0;
   // Where a few pixels were last put, in bytes from the start, so that another is a short copy.
   std::int64_t position_ = 0;
+  std::uint32_t last_ = 0;  // the last pixel put
   struct Seen {
     std::uint32_t pixel = 0;
     std::int64_t at = -1;
