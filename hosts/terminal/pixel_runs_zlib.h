@@ -1,13 +1,14 @@
 // A zlib stream written straight from runs of 4-byte pixels, for pictures whose rows are long
 // runs of a few colours: a run is a pixel and a copy of it, a stretch like the row above (or
 // that row shifted by a pixel) a copy of it, each repeated row one copy of the row before, all in
-// a single block of deflate's fixed codes. Its cost grows with the runs, not the pixels, where a
-// general compressor would look at every byte.
+// a single deflate block whose Huffman codes are made for it. Its cost grows with the runs, not
+// the pixels, where a general compressor would look at every byte.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace hosts {
 
@@ -35,6 +36,15 @@ class PixelRunsZlib {
   // At most 32 bits.
   void Put(std::uint64_t bits, int count);
   void Copy(int length, int distance);
+  void Literal(std::uint32_t byte);
+
+  // What the block holds, coded at the end with codes made from how often each symbol came:
+  // a byte, or a copy (kCopy, its length from bit 16 and its distance less one below).
+  static constexpr std::uint32_t kCopy = 1u << 31;
+  static constexpr std::size_t kEndOfBlock = 256;
+  std::vector<std::uint32_t> tokens_;
+  std::array<std::uint64_t, 286> symbol_counts_{};
+  std::array<std::uint64_t, 30> distance_counts_{};
 
   std::string& out_;
   std::size_t at_;  // bytes of out_ written; the rest is room
