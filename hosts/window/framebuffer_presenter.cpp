@@ -50,6 +50,7 @@ class FramebufferPresenter : public Presenter {
   };
 
   void FindChangedRows(const console::Screen& screen);
+  const char* PutRuns(const console::Screen& screen, Source& source, bool indexed);
   bool Update(bool whole_window, const picture::Rect& picture);
 
   SDL_Window* window_;
@@ -142,6 +143,20 @@ const char* FramebufferPresenter::Present(const console::Screen& screen) {
   }
   if (picture.width <= 0 || picture.height <= 0) runs_.clear();
   if (runs_.empty() && !whole_window_) return nullptr;
+  // Rows that fail to reach the display are made again next time.
+  if (const char* failed = PutRuns(screen, source, indexed)) {
+    indexes_kept_ = false;
+    return failed;
+  }
+  whole_window_ = false;
+  return nullptr;
+}
+
+// Makes the rows in runs_ in the window's pixels and puts them, or all of the window, on the
+// display. Null, or what failed.
+const char* FramebufferPresenter::PutRuns(const console::Screen& screen, Source& source,
+                                          bool indexed) {
+  const picture::Rect& picture = source.scaler.viewport().picture;
   if (!runs_.empty()) {
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return "SDL_LockSurface";
     auto* origin = static_cast<std::uint8_t*>(surface_->pixels) +
@@ -172,9 +187,7 @@ const char* FramebufferPresenter::Present(const console::Screen& screen) {
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     if (!converted) return "SDL_ConvertPixels";
   }
-  if (!Update(whole_window_, picture)) return "SDL_UpdateWindowSurface";
-  whole_window_ = false;
-  return nullptr;
+  return Update(whole_window_, picture) ? nullptr : "SDL_UpdateWindowSurface";
 }
 
 // Flags the rows of the drawing that differ from those last put into the window (all of them
