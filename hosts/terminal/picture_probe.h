@@ -18,8 +18,13 @@ enum class PictureProtocol : std::uint8_t { kNone, kSixel, kKitty };
 // The image id this program gives the kitty protocol, in its query and its frames.
 inline constexpr int kKittyImageId = 31;
 
-// How long after the queries went out their answers are waited for: an SSH round trip.
-inline constexpr std::int64_t kProbeWaitNs = 400'000'000;
+// How long after the first queries went out their answers are waited for: a slow SSH round
+// trip, or a terminal busy starting up. It passes during the title's pause of about 2 s.
+inline constexpr std::int64_t kProbeWaitNs = 1'000'000'000;
+
+// How long frames wait for the sizes asked again after a change of size: shorter, since the
+// figures stand still meanwhile.
+inline constexpr std::int64_t kSizesWaitNs = 400'000'000;
 
 // The sizes of the text area and of one cell in pixels, 0 where not known.
 struct PixelSizes {

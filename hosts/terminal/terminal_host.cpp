@@ -304,7 +304,7 @@ void TerminalHost::AskSizesAgain() {
   sizes_wanted_ = false;
   sizes_asked_ = true;
   sizes_answered_ = {};
-  sizes_deadline_ns_ = MonotonicNanoseconds() + kProbeWaitNs;
+  sizes_deadline_ns_ = MonotonicNanoseconds() + kSizesWaitNs;
 }
 
 void TerminalHost::TakeSizeAnswers(const std::vector<TerminalAnswer>& answers) {
