@@ -39,13 +39,9 @@ namespace hosts::web {
 
 namespace {
 
-// The drawing keeps a share of each refresh; the rest is the browser's, to show the frame. A
-// refresh missed gives the browser more at once; each one on time gives the drawing back a
-// little, up to a share that leaves the browser at least a twentieth.
-constexpr double kLeastDrawingShare = 0.5;
-constexpr double kMostDrawingShare = 0.95;
-constexpr double kShareGivenOnMiss = 0.05;
-constexpr double kShareTakenOnTime = 0.001;
+// At full speed the drawing looks in every few microseconds; the clock is read at one look in
+// a few, so that reading it costs next to nothing beside the drawing.
+constexpr int kLooksPerClockReading = 8;
 
 }  // namespace
 
@@ -57,26 +53,14 @@ void WebHost::Show(const console::Screen& screen) {
   screen_ = &screen;
   screen_pending_ = true;
   FollowSpeed();
-  if (emscripten_get_now() < yield_at_) return;
+  if (--looks_until_clock_ > 0) return;
+  looks_until_clock_ = kLooksPerClockReading;
+  if (emscripten_get_now() < share_.YieldAt()) return;
   Present();
   const double frame = qt_web_wait(-1, 1, 0);
   // Only frames that follow one another while drawing say how the drawing keeps to the display.
-  if (drawing_) {
-    const double since_last = frame - last_frame_;
-    if (since_last < 1.5 * refresh_period_) {
-      refresh_period_ += (since_last - refresh_period_) / 8;
-      drawing_share_ = std::min(kMostDrawingShare, drawing_share_ + kShareTakenOnTime);
-    } else {
-      drawing_share_ = std::max(kLeastDrawingShare, drawing_share_ - kShareGivenOnMiss);
-    }
-  }
+  share_.FrameBegan(frame, drawing_);
   drawing_ = true;
-  FrameBegan(frame);
-}
-
-void WebHost::FrameBegan(double frame) {
-  last_frame_ = frame;
-  yield_at_ = frame + drawing_share_ * refresh_period_;
 }
 
 bool WebHost::WaitForInput(console::InputEvent& event, console::Deadline deadline) {
@@ -104,7 +88,7 @@ bool WebHost::WaitForInput(console::InputEvent& event, console::Deadline deadlin
     const double frame = qt_web_wait(timeout, news ? 1 : 0, 1);
     if (frame >= 0) {
       Present();
-      FrameBegan(frame);
+      share_.FrameBegan(frame, false);
     }
   }
 }

@@ -25,6 +25,7 @@
 #include "figures/figure_recorder.h"
 #include "hosts/picture/frame.h"
 #include "hosts/web/keys.h"
+#include "hosts/web/refresh_share.h"
 
 namespace hosts::web {
 
@@ -60,8 +61,6 @@ class WebHost : public console::Host {
 
  private:
   void Present();
-  // An animation frame began at `frame`: the drawing goes on until a share of the refresh later.
-  void FrameBegan(double frame);
   void Queue(const console::InputEvent& event);
   void FollowSpeed();
 
@@ -73,12 +72,9 @@ class WebHost : public console::Host {
   std::optional<std::uint32_t> titled_speed_;
   bool titled_halted_ = false;
 
-  // The drawing goes on until `yield_at_`, a share of the refresh period after a frame began.
-  double yield_at_ = 0;
-  bool drawing_ = false;  // since the last frame, without a wait
-  double last_frame_ = 0;
-  double refresh_period_ = 1000.0 / 60;
-  double drawing_share_ = 0.9;
+  RefreshShare share_;
+  bool drawing_ = false;       // since the last frame, without a wait
+  int looks_until_clock_ = 1;  // Show's calls until it next reads the clock
 
   int source_width_ = 0;
   int source_height_ = 0;
