@@ -1,6 +1,5 @@
 // The demo's figures rebuilt from the console's drawing calls, for the render tool's listing, the
-// page's count, the tests and the benchmarks: each figure listed, counted, and the run stopped
-// after a given one.
+// tests and the benchmarks: each figure listed, counted, and the run stopped after a given one.
 #pragma once
 
 #include <cstdint>

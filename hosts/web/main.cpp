@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/drawing.h"
 #include "console/speed.h"
 #include "console/start.h"
 #include "demo/demo.h"
@@ -105,6 +104,5 @@ int main(int argc, char** argv) {
   page_host = &host;
   console::StartConsole(host);
   console::SetSpeed(speed);
-  console::SetDrawObserver(&host.figure_recorder());
   demo::RunDemo();
 }

@@ -170,7 +170,7 @@ void WebHost::Present() {
   screen_pending_ = false;
   Redraw();
   ++frames_;
-  qt_web_report(static_cast<double>(frames_), static_cast<double>(figures_.figures()),
+  qt_web_report(static_cast<double>(frames_), static_cast<double>(console::FiguresDrawn()),
                 graphics ? 1 : 0);
 }
 

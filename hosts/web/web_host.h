@@ -19,10 +19,8 @@
 #include <deque>
 #include <optional>
 
-#include "console/drawing.h"
 #include "console/host.h"
 #include "console/screen.h"
-#include "figures/figure_recorder.h"
 #include "hosts/picture/frame.h"
 #include "hosts/web/keys.h"
 #include "hosts/web/refresh_share.h"
@@ -49,10 +47,6 @@ class WebHost : public console::Host {
   [[noreturn]] void Exit(int status) override;
   // Offered to the visitor as a file to download.
   void KeepPicture(const console::Screen& screen, const console::PictureFacts& facts) override;
-
-  // Counts the figures for the page's readers (the tests and the benchmark), as the host counts
-  // the frames; the program has it watch the drawing.
-  console::DrawObserver& figure_recorder() { return figures_; }
 
   // From the page, while the program has yielded: a key going down or up (true when the key is
   // the program's, to be kept from the browser), and a canvas whose size changed.
@@ -83,7 +77,6 @@ class WebHost : public console::Host {
       pixels_{};
 
   std::uint64_t frames_ = 0;
-  figures::FigureRecorder figures_;
 };
 
 }  // namespace hosts::web
