@@ -1,6 +1,9 @@
 // The page's figures in headless Chromium beside the native render tool's, in one run: the
 // figure rate of each and their ratio, whether every display refresh showed a new frame, the
-// load time to the title, and the size of the .wasm. Prints figures; asserts nothing.
+// load time to the title, and the size of the .wasm. Prints figures; asserts nothing. On a
+// machine that other work keeps busy, the figures per second of processor time (the page's
+// renderer processes, the render tool's process) say more than those per second of wall time,
+// and are given beside them.
 //
 //   node bench/web/page_bench.mjs [SECONDS] [WIDTHxHEIGHT]   (SECONDS of drawing in all)
 //
@@ -19,6 +22,17 @@ const clock = '12:00:00.50';
 const browser = await launch({ width, height });
 const server = await serve();
 const { page } = browser;
+const browserSession = await page.context().browser().newBrowserCDPSession();
+// Seconds of processor time that the page's renderer processes have taken so far.
+async function rendererSeconds() {
+  const { processInfo } = await browserSession.send('SystemInfo.getProcessInfo');
+  return processInfo.filter((p) => p.type === 'renderer').reduce((sum, p) => sum + p.cpuTime, 0);
+}
+// The shell's `times` after the command: its children's user and system time.
+function childSeconds(output) {
+  const line = output.trim().split('\n').pop();
+  return [...line.matchAll(/(\d+)m([\d.]+)s/g)].reduce((sum, [, m, s]) => sum + 60 * m + +s, 0);
+}
 try {
   // Load time: from the start of the navigation to the title on the canvas, as the page's own
   // clock (performance.now(), zero at the navigation's start) has it. The first load warms the
@@ -55,6 +69,8 @@ try {
   // starting on time shows as a gap of two periods or more.
   const rounds = [];
   for (let round = 0; round < kRounds; ++round) {
+    const cpuStart = await rendererSeconds();
+    const cpuStartFigures = await page.evaluate(() => window.Module.shown.figures);
     const measured = await page.evaluate(async (seconds) => {
       const refreshes = [];
       let counting = true;
@@ -70,6 +86,8 @@ try {
       const end = { ...window.Module.shown };
       return { start, end, refreshes };
     }, seconds / kRounds);
+    const cpuFigures = (await page.evaluate(() => window.Module.shown.figures)) - cpuStartFigures;
+    const pageCpuSeconds = (await rendererSeconds()) - cpuStart;
     let missed = 0;
     for (let i = 1; i < measured.refreshes.length; ++i) {
       const gap = measured.refreshes[i] - measured.refreshes[i - 1];
@@ -81,15 +99,19 @@ try {
     await waitFor(page, () => window.Module.waiting === 'key');
     const figures = Math.max(100000, Math.round(pageFigures));
     const began = process.hrtime.bigint();
-    const result = spawnSync(renderTool, ['--clock', clock, '--figures', String(figures)]);
+    const result = spawnSync('sh', ['-c', '"$0" "$@" >/dev/null && times', renderTool,
+                                    '--clock', clock, '--figures', String(figures)],
+                             { encoding: 'utf8' });
     const nativeSeconds = Number(process.hrtime.bigint() - began) / 1e9;
     if (result.status !== 0) throw new Error(`render tool failed: ${result.stderr}`);
+    const nativeCpuSeconds = childSeconds(result.stdout);
     await page.keyboard.press('KeyA');
     await waitFor(page, () => window.Module.waiting === null || window.Module.waiting === false);
     rounds.push({
       pageRate: pageFigures / pageSeconds,
       nativeRate: figures / nativeSeconds,
       ratio: (pageFigures / pageSeconds) / (figures / nativeSeconds),
+      cpuRatio: (cpuFigures / pageCpuSeconds) / (figures / nativeCpuSeconds),
       frames: measured.end.frames - measured.start.frames,
       refreshes: measured.refreshes.length,
       missed,
@@ -104,10 +126,14 @@ try {
   for (const [i, r] of rounds.entries()) {
     console.log(`round ${i + 1}: page ${(r.pageRate / 1e6).toFixed(3)} M figures/s, render tool ` +
                 `${(r.nativeRate / 1e6).toFixed(3)} M figures/s, ratio ${r.ratio.toFixed(2)}; ` +
-                `${r.frames} frames shown, ${r.refreshes} refreshes on time, ${r.missed} missed`);
+                `${r.frames} frames shown, ${r.refreshes} refreshes on time, ${r.missed} missed; ` +
+                `per second of processor time, ratio ${r.cpuRatio.toFixed(2)}`);
   }
   const median = [...rounds].sort((a, b) => a.ratio - b.ratio)[rounds.length >> 1];
   console.log(`ratio page / render tool: ${median.ratio.toFixed(2)} (median round)`);
+  const cpuRatios = rounds.map((r) => r.cpuRatio).sort((a, b) => a - b);
+  console.log(`per second of processor time: ${cpuRatios[cpuRatios.length >> 1].toFixed(2)} ` +
+              '(median round)');
   console.log(`display refresh ${period.toFixed(2)} ms; frames shown ` +
               `${rounds.reduce((sum, r) => sum + r.frames, 0)}, refreshes missed while drawing ` +
               `${rounds.reduce((sum, r) => sum + r.missed, 0)}`);
