@@ -43,12 +43,16 @@ inline void Plot(int x, int y, std::uint8_t colour) {
   }
 }
 
-// Both columns over the same rows, one pass down them.
+// Both columns over the same rows, one pass down them, two stores a row. Counted by rows, so
+// that no pointer is formed past the last row.
 void StoreColumns(const Column& column, int other_x) {
-  std::uint8_t* row = current_screen.pixels.data() + column.top * kGraphicsWidth;
-  for (int y = column.top; y <= column.bottom; ++y, row += kGraphicsWidth) {
-    row[column.x] = column.colour;
-    row[other_x] = column.colour;
+  std::uint8_t* pixel = current_screen.pixels.data() + column.top * kGraphicsWidth + column.x;
+  const std::ptrdiff_t apart = other_x - column.x;
+  const std::uint8_t colour = column.colour;
+  for (int rows_after = column.bottom - column.top;; --rows_after, pixel += kGraphicsWidth) {
+    pixel[0] = colour;
+    pixel[apart] = colour;
+    if (rows_after == 0) return;
   }
 }
 
@@ -444,7 +448,8 @@ void DrawCircle(int cx, int cy, int radius, int colour) {
   if (colour < 0 || colour >= static_cast<int>(kPalette.size()))
     detail::IllegalFunctionCall("DrawCircle");
   const auto index = static_cast<std::uint8_t>(colour);
-  detail::FinishDrawing();
+  if (state.holding) [[unlikely]]
+    StoreHeldColumn();
   // The edges are looked at once per circle: wholly on the screen, each step's pixels go
   // straight in; over an edge, each eighth of it is cut to its run on the screen. Radii beyond
   // the table, which the demo never draws, have each pixel tested.
