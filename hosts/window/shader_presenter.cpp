@@ -81,17 +81,17 @@ void main() {
 
 // The OpenGL calls used, looked up through SDL: the program links no OpenGL library itself, and
 // takes only the calls' types from the headers.
-#define QUIBEL_GL_CALLS(CALL)                                                                     \
-  CALL(ActiveTexture)                                                                             \
-  CALL(AttachShader)                                                                              \
-  CALL(BindAttribLocation) CALL(BindTexture) CALL(Clear) CALL(ClearColor) CALL(CompileShader)     \
-      CALL(CreateProgram) CALL(CreateShader) CALL(DeleteProgram) CALL(DeleteShader)               \
-          CALL(DeleteTextures) CALL(Disable) CALL(DrawArrays) CALL(EnableVertexAttribArray)       \
-              CALL(GenTextures) CALL(GetError) CALL(GetProgramiv) CALL(GetShaderiv)               \
-                  CALL(GetUniformLocation) CALL(LinkProgram) CALL(PixelStorei) CALL(ShaderSource) \
-                      CALL(TexImage2D) CALL(TexParameteri) CALL(TexSubImage2D) CALL(Uniform1i)    \
-                          CALL(Uniform2f) CALL(UseProgram) CALL(VertexAttribPointer)              \
-                              CALL(Viewport)
+#define QUIBEL_GL_CALLS(CALL)                                                                      \
+  CALL(ActiveTexture)                                                                              \
+  CALL(AttachShader)                                                                               \
+  CALL(BindAttribLocation)                                                                         \
+  CALL(BindTexture) CALL(Clear) CALL(ClearColor) CALL(CompileShader) CALL(CreateProgram)           \
+      CALL(CreateShader) CALL(DeleteProgram) CALL(DeleteShader) CALL(DeleteTextures) CALL(Disable) \
+          CALL(DrawArrays) CALL(EnableVertexAttribArray) CALL(GenTextures) CALL(GetError)          \
+              CALL(GetProgramiv) CALL(GetShaderiv) CALL(GetUniformLocation) CALL(LinkProgram)      \
+                  CALL(PixelStorei) CALL(ShaderSource) CALL(TexImage2D) CALL(TexParameteri)        \
+                      CALL(TexSubImage2D) CALL(Uniform1i) CALL(Uniform2f) CALL(UseProgram)         \
+                          CALL(VertexAttribPointer) CALL(Viewport)
 
 struct Gl {
 #define QUIBEL_GL_POINTER(name) decltype(&::gl##name) name = nullptr;

@@ -41,6 +41,12 @@ constexpr std::chrono::milliseconds kFirstFramePatience{250};
 // The resizable window starts at the largest whole multiple of 640 x 480 that leaves a margin.
 constexpr int kWindowShareOfDesktop = 90;  // percent
 constexpr int kEventBatch = 64;
+// A window manager that has just started, or taken the window over, may still be settling it, or
+// not hear the first ask: what the window shows is looked at this often, until it has shown what
+// the program shows this many times in a row, or the checks run out.
+constexpr std::chrono::milliseconds kManagerCheckInterval{200};
+constexpr int kManagerChecks = 30;
+constexpr int kManagerMatchesToSettle = 5;
 constexpr const char* kDisplayLost = "the connection to the display was lost";
 
 WindowOptions chosen;
@@ -166,6 +172,7 @@ std::unique_ptr<console::Host> WindowHost::TryOpen(const StandardStreams& stream
 WindowHost::~WindowHost() {
   Stop();
   if (stop_watching_ >= 0) close(stop_watching_);
+  if (wake_descriptor_ >= 0) close(wake_descriptor_);
   WindowHost* self = this;
   the_window.compare_exchange_strong(self, nullptr);
 }
@@ -252,6 +259,12 @@ void WindowHost::ShowTitleNote(const std::string& note) {
 // Wakes the display thread from its wait for events; one wake-up at a time is enough.
 void WindowHost::Wake() {
   if (display_lost_ || wake_pending_.exchange(true)) return;
+  if (wake_descriptor_ >= 0) {
+    const std::uint64_t one = 1;
+    // Full only after 2^64 - 2 wake-ups unread: the display thread is woken either way.
+    [[maybe_unused]] const ssize_t written = write(wake_descriptor_, &one, sizeof one);
+    return;
+  }
   SDL_Event wake{};
   wake.type = wake_event_;
   SDL_PushEvent(&wake);
@@ -440,14 +453,17 @@ void WindowHost::RunDisplay() {
 // One round of the display thread: the events that have come, then the frame. False once the
 // window is to close.
 bool WindowHost::ServeDisplay() {
-  SDL_Event event;
-  if (SDL_WaitEvent(&event) != 0) {
-    Handle(event);
-    SDL_Event more[kEventBatch];
-    int count = 0;
-    while ((count = SDL_PeepEvents(more, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT,
-                                   SDL_LASTEVENT)) > 0) {
-      for (int i = 0; i < count; ++i) Handle(more[i]);
+  if (x_wait_) {
+    const int timeout = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ? 0 : UntilManagerCheck();
+    if (x_wait_->Wait(timeout)) WatchManager();
+    wake_pending_ = false;
+    SDL_PumpEvents();
+    HandleEvents();
+  } else {
+    SDL_Event event;
+    if (SDL_WaitEvent(&event) != 0) {
+      Handle(event);
+      HandleEvents();
     }
   }
   bool stopping = false;
@@ -469,6 +485,7 @@ bool WindowHost::ServeDisplay() {
   }
   // The window closes at once: a last frame would never be seen.
   if (stopping) return false;
+  FollowManager();
   if (!title.empty()) SDL_SetWindowTitle(window_, title.c_str());
   TakeFrame();
   return true;
@@ -487,6 +504,16 @@ void WindowHost::PresentFirstFrame() {
   }
   TakeFrame();
   if (!chosen.windowed) SDL_ShowCursor(SDL_DISABLE);
+}
+
+// The events that have come, in batches.
+void WindowHost::HandleEvents() {
+  SDL_Event events[kEventBatch];
+  int count = 0;
+  while ((count = SDL_PeepEvents(events, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT,
+                                 SDL_LASTEVENT)) > 0) {
+    for (int i = 0; i < count; ++i) Handle(events[i]);
+  }
 }
 
 // Takes the frame the console handed over, if there is one, and presents it unless it shows
@@ -596,10 +623,18 @@ bool WindowHost::Create(std::string& why_not) {
   }
   GiveIcon(window_);
   WatchWindow(window_);
-  if (!chosen.windowed) AskFullScreenFromTheStart(window_);
+  // On X, the other threads wake this one through a descriptor of its own, not through SDL.
+  wake_descriptor_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  x_wait_ = XWait::For(window_, wake_descriptor_);
+  if (!x_wait_ && wake_descriptor_ >= 0) {
+    close(wake_descriptor_);
+    wake_descriptor_ = -1;
+  }
+  full_screen_ = !chosen.windowed;
+  if (full_screen_) AskFullScreenFromTheStart(window_);
   // Full-screen under a window manager, the window has its full size as it is mapped; its
   // pixels are made ready while the manager maps it.
-  const bool mapping = !chosen.windowed && MapUnderManager(window_);
+  const bool mapping = full_screen_ && MapUnderManager(window_);
   if (!mapping) {
     SDL_ShowWindow(window_);
     AwaitShownSize();
@@ -651,6 +686,7 @@ void WindowHost::Destroy() {
   // the process ends with the window and SDL as they are.
   if (window_gone_) return;
   if (window_ != nullptr) Withdraw(window_);
+  x_wait_.reset();
   presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
@@ -702,15 +738,18 @@ void WindowHost::Handle(const SDL_Event& event) {
 }
 
 void WindowHost::ToggleFullScreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  // SDL keeps the windowed size and position while full-screen, and gives them back.
+  const bool full = full_screen_;
+  if (!full) SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
   if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
     Failed("SDL_SetWindowFullscreen");
     return;
   }
-  // Made at the screen's size (see Create), the window would come back at it the first time.
-  if (full && !windowed_before_) SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
-  windowed_before_ = true;
+  full_screen_ = !full;
+  // SDL asks only when its own record differs, and a window manager that came since may have
+  // made its own of the window: it is asked here too, and the window given back its size.
+  AskFullScreen(window_, full_screen_);
+  if (full) SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
+  WatchManager();
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   PlaceWithoutManager();
   presenter_->OutputChanged();
@@ -726,9 +765,9 @@ void WindowHost::PlaceWithoutManager() {
   SDL_Rect screen{};
   if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0) return;
   Geometry wanted{screen.x, screen.y, screen.w, screen.h};
-  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
-    // The size it was made with (no one can have resized it since), as much of it as the screen
-    // holds, in the middle.
+  if (!full_screen_) {
+    // Its own size (no one can have resized it since), as much of it as the screen holds, in the
+    // middle.
     wanted.width = std::clamp(windowed_width_, 1, screen.w);
     wanted.height = std::clamp(windowed_height_, 1, screen.h);
     wanted.x = screen.x + (screen.w - wanted.width) / 2;
@@ -738,6 +777,70 @@ void WindowHost::PlaceWithoutManager() {
   Place(window_, wanted);
   // A driver may learn of the new size only at the next frame's end: that frame is drawn twice.
   present_twice_ = true;
+}
+
+// From news of a window manager on (or a switch by Alt+Enter), what the window shows is looked at
+// a while: a new manager frames the window as it finds it, and may not hear the first ask.
+void WindowHost::WatchManager() {
+  if (!x_wait_) return;
+  manager_checks_left_ = kManagerChecks;
+  manager_matches_ = 0;
+  next_manager_check_ = Clock::now() + kManagerCheckInterval;
+}
+
+// How long the display thread may wait for events: until the next look, if one is due; else
+// without end.
+int WindowHost::UntilManagerCheck() const {
+  if (manager_checks_left_ == 0) return -1;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(next_manager_check_ - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+}
+
+void WindowHost::FollowManager() {
+  if (manager_checks_left_ == 0 || Clock::now() < next_manager_check_) return;
+  --manager_checks_left_;
+  next_manager_check_ = Clock::now() + kManagerCheckInterval;
+  const std::optional<ShownState> shown = ShownStateOf(window_);
+  SDL_Rect screen{};
+  if (!shown ||
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0) {
+    manager_checks_left_ = 0;
+    return;
+  }
+  if (ShowsAsAsked(*shown, screen)) {
+    if (++manager_matches_ >= kManagerMatchesToSettle) manager_checks_left_ = 0;
+    return;
+  }
+  manager_matches_ = 0;
+  // A manager that believes the window full-screen already would not hear the same ask again.
+  if (shown->full_screen) AskFullScreen(window_, false);
+  if (full_screen_) {
+    AskFullScreen(window_, true);
+    return;
+  }
+  // In its window: at its own size, in the middle of the screen.
+  const int width = std::min(windowed_width_, screen.w);
+  const int height = std::min(windowed_height_, screen.h);
+  Place(window_,
+        {screen.x + (screen.w - width) / 2, screen.y + (screen.h - height) / 2, width, height});
+}
+
+// Full screen: the state says so, and the window covers the screen. In a window: the state says
+// not, and the window lies on the screen. With no manager, the window marks its state for the
+// next one and places itself.
+bool WindowHost::ShowsAsAsked(const ShownState& shown, const SDL_Rect& screen) {
+  if (!shown.managed) {
+    AskFullScreen(window_, full_screen_);
+    PlaceWithoutManager();
+    return true;
+  }
+  const Geometry& at = shown.at;
+  if (full_screen_) {
+    return shown.full_screen && at == Geometry{screen.x, screen.y, screen.w, screen.h};
+  }
+  return !shown.full_screen && at.x >= screen.x && at.y >= screen.y &&
+         at.x + at.width <= screen.x + screen.w && at.y + at.height <= screen.y + screen.h;
 }
 
 }  // namespace hosts::window

@@ -29,6 +29,7 @@
 #include "hosts/window/keys.h"
 #include "hosts/window/present_observer.h"
 #include "hosts/window/presenter.h"
+#include "hosts/window/x11_window.h"
 
 namespace hosts::window {
 
@@ -86,6 +87,7 @@ class WindowHost : public ProcessHost {
   // The display thread's side.
   void RunDisplay();
   bool ServeDisplay();
+  void HandleEvents();
   bool Create(std::string& why_not);
   void Destroy();
   void PresentFirstFrame();
@@ -96,6 +98,10 @@ class WindowHost : public ProcessHost {
   void Handle(const SDL_Event& event);
   void ToggleFullScreen();
   void PlaceWithoutManager();
+  void WatchManager();
+  int UntilManagerCheck() const;
+  void FollowManager();
+  bool ShowsAsAsked(const ShownState& shown, const SDL_Rect& screen);
   void Failed(const char* what);
   void Wake();
 
@@ -138,6 +144,7 @@ class WindowHost : public ProcessHost {
   bool frame_waiting_ = false;
   bool stopping_ = false;
   std::atomic<bool> wake_pending_{false};
+  int wake_descriptor_ = -1;  // on X, readable when woken; set before the window is open
   std::atomic<bool> display_lost_{false};  // the display thread waits for the end, never to return
   std::atomic<bool> window_gone_{false};   // another client destroyed the window
   // The display's refresh period, set by the display thread before the window is open.
@@ -154,6 +161,7 @@ class WindowHost : public ProcessHost {
   // Display thread only.
   Uint32 wake_event_ = 0;
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<XWait> x_wait_;  // null where SDL's own wait serves
   std::unique_ptr<Presenter> presenter_;
   // The frame on the display, and the one just taken, swapped with the hand-over's: no copies.
   std::unique_ptr<console::Screen> shown_ = std::make_unique<console::Screen>();
@@ -164,11 +172,16 @@ class WindowHost : public ProcessHost {
   bool lag_pending_ = false;
   InputTranslator translator_;
   std::deque<console::InputEvent> translated_;
-  int windowed_width_ = 0;  // the size the window is made with
+  bool full_screen_ = true;  // what the window is to show, whatever a window manager made of it
+  int windowed_width_ = 0;   // the size it is made with, then as it was last left in a window
   int windowed_height_ = 0;
-  bool present_twice_ = false;    // the window has just been placed by the host
-  bool mapping_ = false;          // the window manager is mapping the window (see MapUnderManager)
-  bool windowed_before_ = false;  // Alt+Enter has been pressed since the window was made
+  // After news of a window manager, what the window shows is looked at a few times, and asked
+  // for again where it is not what the program shows.
+  int manager_checks_left_ = 0;
+  int manager_matches_ = 0;
+  Clock::time_point next_manager_check_{};
+  bool present_twice_ = false;  // the window has just been placed by the host
+  bool mapping_ = false;        // the window manager is mapping the window (see MapUnderManager)
 };
 
 }  // namespace hosts::window

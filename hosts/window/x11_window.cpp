@@ -1,9 +1,12 @@
 #include "hosts/window/x11_window.h"
 
 #include <SDL_syswm.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 // clang-format off
@@ -100,6 +103,25 @@ XWindow XWindowOf(SDL_Window* window) {
   return {info.info.x11.display, info.info.x11.window};
 }
 
+// The state a window manager reads as it takes the window over: a window is mapped with it, and
+// while no manager runs, it is the window's own to set.
+void MarkFullScreen(const XWindow& x, bool full_screen) {
+  Atom state = XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&state), full_screen ? 1 : 0);
+  XFlush(x.display);
+}
+
+std::optional<Geometry> GeometryOf(const XWindow& x) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x.display, x.window, &attributes) == 0) return std::nullopt;
+  Geometry geometry{0, 0, attributes.width, attributes.height};
+  Window child = 0;
+  XTranslateCoordinates(x.display, x.window, attributes.root, 0, 0, &geometry.x, &geometry.y,
+                        &child);
+  return geometry;
+}
+
 }  // namespace
 
 bool XServerOffersDirectRendering() {
@@ -119,11 +141,29 @@ bool XServerOffersDirectRendering() {
 
 void AskFullScreenFromTheStart(SDL_Window* window) {
   const XWindow x = XWindowOf(window);
+  if (x.display != nullptr) MarkFullScreen(x, true);
+}
+
+void AskFullScreen(SDL_Window* window, bool full_screen) {
+  const XWindow x = XWindowOf(window);
   if (x.display == nullptr) return;
-  // The window manager reads the state a window is mapped with.
-  Atom full_screen = XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", False);
-  XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_STATE", False), XA_ATOM, 32,
-                  PropModeReplace, reinterpret_cast<unsigned char*>(&full_screen), 1);
+  if (NoManagerRuns(x.display, DefaultRootWindow(x.display))) {
+    MarkFullScreen(x, full_screen);
+    return;
+  }
+  // As the window managers' protocol has it: a message to the root window, from an application.
+  constexpr long kRemove = 0, kAdd = 1, kFromAnApplication = 1;
+  XEvent ask{};
+  ask.xclient.type = ClientMessage;
+  ask.xclient.window = x.window;
+  ask.xclient.message_type = XInternAtom(x.display, "_NET_WM_STATE", False);
+  ask.xclient.format = 32;
+  ask.xclient.data.l[0] = full_screen ? kAdd : kRemove;
+  ask.xclient.data.l[1] =
+      static_cast<long>(XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", False));
+  ask.xclient.data.l[3] = kFromAnApplication;
+  XSendEvent(x.display, DefaultRootWindow(x.display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &ask);
   XFlush(x.display);
 }
 
@@ -295,15 +335,10 @@ bool SentPixels::Send(const SDL_Rect& area) {
 
 std::optional<Geometry> UnmanagedGeometry(SDL_Window* window) {
   const XWindow x = XWindowOf(window);
-  if (x.display == nullptr) return std::nullopt;
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(x.display, x.window, &attributes) == 0) return std::nullopt;
-  if (!NoManagerRuns(x.display, attributes.root)) return std::nullopt;
-  Geometry geometry{0, 0, attributes.width, attributes.height};
-  Window child = 0;
-  XTranslateCoordinates(x.display, x.window, attributes.root, 0, 0, &geometry.x, &geometry.y,
-                        &child);
-  return geometry;
+  if (x.display == nullptr || !NoManagerRuns(x.display, DefaultRootWindow(x.display))) {
+    return std::nullopt;
+  }
+  return GeometryOf(x);
 }
 
 void Place(SDL_Window* window, Geometry geometry) {
@@ -313,6 +348,86 @@ void Place(SDL_Window* window, Geometry geometry) {
                     static_cast<unsigned>(geometry.width), static_cast<unsigned>(geometry.height));
   // Done by the server before the next frame is drawn, which is then drawn to the new size.
   XSync(x.display, False);
+}
+
+std::optional<ShownState> ShownStateOf(SDL_Window* window) {
+  const XWindow x = XWindowOf(window);
+  if (x.display == nullptr) return std::nullopt;
+  const std::optional<Geometry> at = GeometryOf(x);
+  if (!at) return std::nullopt;
+  ShownState shown{!NoManagerRuns(x.display, DefaultRootWindow(x.display)), false, *at};
+  const Atom full_screen = XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  constexpr long kStatesRead = 32;
+  if (XGetWindowProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_STATE", False), 0,
+                         kStatesRead, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr && format == 32) {
+    const Atom* states = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) shown.full_screen |= states[i] == full_screen;
+  }
+  if (data != nullptr) XFree(data);
+  return shown;
+}
+
+struct XWait::State {
+  Display* display = nullptr;  // SDL's connection
+  Display* watch = nullptr;    // this wait's own
+  Atom manager_check = 0;
+  int wake = -1;
+
+  // Reads what the watch has heard: whether a window manager has come, gone or been replaced (a
+  // manager names itself on the root window), or has taken the window over (framed it).
+  bool ManagerNews() const {
+    bool news = false;
+    while (XPending(watch) > 0) {
+      XEvent event;
+      XNextEvent(watch, &event);
+      news = news || (event.type == PropertyNotify && event.xproperty.atom == manager_check) ||
+             event.type == ReparentNotify;
+    }
+    return news;
+  }
+};
+
+XWait::XWait(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+XWait::~XWait() { XCloseDisplay(state_->watch); }
+
+std::unique_ptr<XWait> XWait::For(SDL_Window* window, int wake) {
+  const XWindow x = XWindowOf(window);
+  if (x.display == nullptr || wake < 0) return nullptr;
+  auto state = std::make_unique<State>();
+  state->display = x.display;
+  state->wake = wake;
+  state->watch = XOpenDisplay(DisplayString(x.display));
+  if (state->watch == nullptr) return nullptr;
+  state->manager_check = XInternAtom(state->watch, "_NET_SUPPORTING_WM_CHECK", False);
+  XSelectInput(state->watch, DefaultRootWindow(state->watch), PropertyChangeMask);
+  XSelectInput(state->watch, x.window, StructureNotifyMask);
+  XFlush(state->watch);
+  return std::unique_ptr<XWait>(new XWait(std::move(state)));
+}
+
+bool XWait::Wait(int timeout_ms) {
+  const State& s = *state_;
+  bool news = s.ManagerNews();
+  // Events that Xlib has read already (while a frame went out, say) leave nothing to read on the
+  // connection: the wait would not end for them.
+  if (news || XEventsQueued(s.display, QueuedAfterFlush) > 0) timeout_ms = 0;
+  pollfd watched[] = {{ConnectionNumber(s.display), POLLIN, 0},
+                      {s.wake, POLLIN, 0},
+                      {ConnectionNumber(s.watch), POLLIN, 0}};
+  if (poll(watched, 3, timeout_ms) > 0 && watched[1].revents != 0) {
+    std::uint64_t wakes = 0;
+    // A wake-up that cannot be read now stays readable: the next wait ends at once.
+    [[maybe_unused]] const ssize_t got = read(s.wake, &wakes, sizeof wakes);
+  }
+  return s.ManagerNews() || news;
 }
 
 }  // namespace hosts::window

@@ -30,6 +30,10 @@ bool MapUnderManager(SDL_Window* window);
 // into it is seen. The news stays for SDL to read.
 void AwaitMapped(SDL_Window* window);
 
+// Asks the window manager that runs now to show `window` full-screen, or not; with none running,
+// marks the window with the state for the next one to read as it takes the window over.
+void AskFullScreen(SDL_Window* window, bool full_screen);
+
 // Takes the window off the screen at once. SDL, closing a full-screen window, first has the window
 // manager bring it back to its framed size, which would flash up on the way out.
 void Withdraw(SDL_Window* window);
@@ -82,5 +86,40 @@ std::optional<Geometry> UnmanagedGeometry(SDL_Window* window);
 
 // Moves and resizes the X window, and waits until the server has.
 void Place(SDL_Window* window, Geometry geometry);
+
+// What the X server shows of a window: whether a window manager runs, whether the window's state
+// says full screen, and where the window is on its screen.
+struct ShownState {
+  bool managed = false;
+  bool full_screen = false;
+  Geometry at;
+};
+// Nullopt on other video drivers.
+std::optional<ShownState> ShownStateOf(SDL_Window* window);
+
+// The display thread's wait on an X server, in place of SDL's. SDL wakes a waiting thread with a
+// message to the window, sent on a connection of its own: when the window is destroyed before the
+// server has the message, the server refuses it, and the run ends with an error. Here the other
+// threads wake the display thread through a descriptor instead. The wait also hears, on a
+// connection of its own, when a window manager starts, ends or is replaced, and when one takes
+// the window over: the new one knows nothing of the state the window asked for.
+class XWait {
+ public:
+  // For `window`, woken when `wake` (an eventfd) is readable; null on other video drivers, or
+  // where the server cannot be watched.
+  static std::unique_ptr<XWait> For(SDL_Window* window, int wake);
+  XWait(const XWait&) = delete;
+  XWait& operator=(const XWait&) = delete;
+  ~XWait();
+
+  // Waits until X has events for SDL, a wake-up came or `timeout_ms` passed (negative: no end).
+  // True when a window manager may have come, gone or taken the window over since the last wait.
+  bool Wait(int timeout_ms);
+
+ private:
+  struct State;
+  explicit XWait(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace hosts::window
