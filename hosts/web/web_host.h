@@ -10,7 +10,9 @@
 // A worker drawing into an OffscreenCanvas was tried and measured: it drew fewer figures a second
 // and showed fewer refreshes. It would need Asyncify all the same, since a worker can only wait
 // for the page's keys without yielding through shared memory, which takes response headers that
-// a plain static server does not send.
+// a plain static server does not send. The canvas drawn through WebGL (the colour indexes as a
+// texture, the palette in a shader) was measured too: where the browser renders GL in software,
+// as without a graphics card, it drew fewer figures a second than the 2D canvas does.
 #pragma once
 
 #include <algorithm>
