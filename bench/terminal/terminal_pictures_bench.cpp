@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,6 +41,13 @@ class Snapshots : public render::RunWatcher {
   std::map<std::uint64_t, std::unique_ptr<console::Screen>> screens_;
 };
 
+// The processor time this thread has had.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 int main() {
@@ -72,8 +80,10 @@ int main() {
   render::Render(options, nullptr, &snapshots);
 
   constexpr int kFrames = 200;
-  std::printf("%-6s %-9s %-11s %12s %14s\n", "", "picture", "pace", "bytes/frame",
-              "encode ms/frame");
+  // The time of the encoding, and the processor's time in it, which other work on a busy
+  // machine leaves as it is.
+  std::printf("%-6s %-9s %-11s %12s %10s %9s\n", "", "picture", "pace", "bytes/frame", "ms/frame",
+              "cpu ms");
   for (const hosts::PictureProtocol protocol :
        {hosts::PictureProtocol::kSixel, hosts::PictureProtocol::kKitty}) {
     for (const int factor : {-2, 1, 2}) {
@@ -88,6 +98,7 @@ int main() {
         pictures.Frame(snapshots.At(kFirst));
         std::size_t bytes = 0;
         double seconds = 0;
+        double cpu_seconds = 0;
         for (int frame = 0; frame < kFrames; ++frame) {
           // Wait until the terminal has read the last frame: only the encoding is timed.
           while (pictures.Writing()) {
@@ -98,15 +109,17 @@ int main() {
               snapshots.At(frame % 2 == 0 ? (paced ? kPaced : kOther) : kFirst);
           const std::lock_guard<std::mutex> lock(reading);
           const auto start = std::chrono::steady_clock::now();
+          const double cpu_start = ThreadSeconds();
           pictures.Frame(screen);
           seconds +=
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          cpu_seconds += ThreadSeconds() - cpu_start;
           bytes += pictures.FrameBytes();
         }
-        std::printf("%-6s %4dx%-4d %-11s %12zu %14.2f\n",
+        std::printf("%-6s %4dx%-4d %-11s %12zu %10.2f %9.2f\n",
                     protocol == hosts::PictureProtocol::kSixel ? "sixel" : "kitty", layout.width,
                     layout.height, paced ? "speed 1751" : "full speed", bytes / kFrames,
-                    seconds * 1000 / kFrames);
+                    seconds * 1000 / kFrames, cpu_seconds * 1000 / kFrames);
       }
     }
   }

@@ -59,15 +59,13 @@ std::string Compressed(const ScaledFrame& frame, const PictureBox& box) {
   const int width = box.right - box.left;
   const int row_bytes = 4 * width * scale;
   const bool repeat = PixelRunsZlib::Reaches(row_bytes);
-  // The row as sent, and the one above it, with a pixel of room at each end that never matches.
-  std::vector<std::uint32_t> line(static_cast<std::size_t>(width) + 2, 1);
+  // The row as sent, and the one above it.
+  std::vector<std::uint32_t> line(static_cast<std::size_t>(width));
   std::vector<std::uint32_t> above = line;
   bool has_above = false;
-  // The row above, straight up, or shifted by a pixel either way.
-  const std::array<int, 3> shifts = {0, 1, -1};
   for (int y = box.top; y < box.bottom; ++y) {
     const std::uint8_t* now = frame.Row(y) + box.left;
-    std::uint32_t* pixels = line.data() + 1;
+    std::uint32_t* pixels = line.data();
     if (frame.before != nullptr) {
       const std::uint8_t* before = frame.RowBefore(y) + box.left;
       // An unchanged pixel may be sent transparent or in its colour: whichever goes on with
@@ -85,7 +83,7 @@ std::string Compressed(const ScaledFrame& frame, const PictureBox& box) {
     } else {
       for (int x = 0; x < width; ++x) pixels[x] = kOpaque[now[x] & 15];
     }
-    const std::uint32_t* up = above.data() + 1;
+    const std::uint32_t* up = above.data();
     if (SameBytes(pixels + 1, pixels, 4 * (width - 1)) == 4 * (width - 1)) {
       // One run, repeated rows and all: cheaper as the run going on than as copies of a row.
       zlib.Pixels(pixels[0], width * scale * scale);
@@ -98,23 +96,12 @@ std::string Compressed(const ScaledFrame& frame, const PictureBox& box) {
       for (int x = 0; x < width;) {
         const int rest = 4 * (width - x);
         const int same = 1 + SameBytes(pixels + x + 1, pixels + x, rest - 4) / 4;
-        // The row above straight up first, shifted only where that is not longer than the run.
-        int common = 0;
-        int distance = 0;
-        for (const int shift : shifts) {
-          const int back = row_bytes - 4 * shift * scale;
-          if (!has_above || common > same || !PixelRunsZlib::Reaches(back)) break;
-          if (up[x + shift] != pixels[x]) continue;
-          const int length = SameBytes(up + x + shift, pixels + x, rest) / 4;
-          if (length > common) {
-            common = length;
-            distance = back;
-          }
-        }
+        const int common =
+            has_above && up[x] == pixels[x] ? SameBytes(up + x, pixels + x, rest) / 4 : 0;
         // A run is the cheaper copy, four bytes back rather than a row.
         if (common > same) {
           // Several runs at once, counted one by one.
-          zlib.CopyBack(common * scale, distance);
+          zlib.CopyBack(common * scale, row_bytes);
           for (const int end = x + common; x < end;) {
             const int length = 1 + SameBytes(pixels + x + 1, pixels + x, 4 * (end - x - 1)) / 4;
             zlib.Copied(pixels[x], length * scale);

@@ -136,6 +136,7 @@ std::vector<Code> Codes(const std::vector<int>& lengths) {
 
 PixelRunsZlib::PixelRunsZlib(std::string& out) : out_(out), at_(out.size()) {
   out_.resize(at_ + 4096);
+  tokens_.reserve(1 << 16);
   // The header of the fastest level; the one block, its codes made for it, comes at the end.
   out_[at_++] = '\x78';
   out_[at_++] = '\x01';

@@ -1,8 +1,8 @@
 // A zlib stream written straight from runs of 4-byte pixels, for pictures whose rows are long
-// runs of a few colours: a run is a pixel and a copy of it, a stretch like the row above (or
-// that row shifted by a pixel) a copy of it, each repeated row one copy of the row before, all in
-// a single deflate block whose Huffman codes are made for it. Its cost grows with the runs, not
-// the pixels, where a general compressor would look at every byte.
+// runs of a few colours: a run is a pixel and a copy of it, a stretch like the row above a copy
+// of that, each repeated row one copy of the row before, all in a single deflate block whose
+// Huffman codes are made for it. Its cost grows with the runs, not the pixels, where a general
+// compressor would look at every byte.
 #pragma once
 
 #include <array>
