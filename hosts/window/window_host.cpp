@@ -126,9 +126,23 @@ std::unique_ptr<WindowHost> WindowHost::Open(const StandardStreams& streams, std
   const std::string character_type = std::setlocale(LC_CTYPE, nullptr);
   std::setlocale(LC_CTYPE, "C.UTF-8");
   the_window = host.get();
+  std::string reason;
+  if (!host->StartVideo(reason)) {
+    // What stands in the way first is told: a process that can have no second thread would have
+    // no display's thread either.
+    std::thread trial;
+    if (StartThread(
+            trial, [] {}, "the display's thread", why_not)) {
+      trial.join();
+      if (why_not != nullptr) *why_not = reason;
+    }
+    std::setlocale(LC_CTYPE, character_type.c_str());
+    return nullptr;
+  }
   if (!StartThread(
           host->display_, [raw = host.get()] { raw->RunDisplay(); }, "the display's thread",
           why_not)) {
+    SDL_Quit();
     std::setlocale(LC_CTYPE, character_type.c_str());
     return nullptr;
   }
@@ -533,7 +547,9 @@ void WindowHost::TakeFrame() {
   Present();
 }
 
-bool WindowHost::Create(std::string& why_not) {
+// SDL's video starts on the program's thread while it is the only one: Xlib reads its input
+// method's tables a character at a time, each read locked once a second thread runs.
+bool WindowHost::StartVideo(std::string& why_not) {
   // The figure cycle never waits for the display.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   // The quit signals are the host's (see WatchQuitSignals).
@@ -555,14 +571,21 @@ bool WindowHost::Create(std::string& why_not) {
   OnXFailures(DisplayLost, RequestRefused);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why_not = SDL_GetError();
+    SDL_Quit();
     return false;
   }
   wake_event_ = SDL_RegisterEvents(1);
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || !ShowsSomething(driver)) {
     why_not = std::string("SDL's video driver '") + (driver ? driver : "") + "' shows nothing";
+    SDL_Quit();
     return false;
   }
+  return true;
+}
+
+bool WindowHost::Create(std::string& why_not) {
+  const char* driver = SDL_GetCurrentVideoDriver();
   SDL_DisplayMode desktop{};
   int refresh_hertz = kDefaultRefreshHertz;
   int window_width = console::kGraphicsWidth;

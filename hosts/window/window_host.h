@@ -83,6 +83,7 @@ class WindowHost : public ProcessHost {
   void FollowSpeed();
   void ShowTitleNote(const std::string& note);
   void Stop();
+  bool StartVideo(std::string& why_not);
 
   // The display thread's side.
   void RunDisplay();
