@@ -1,11 +1,11 @@
 // Start-up as a person sees it: from the exec of a command to its first pixel on the X screen.
 // Looks at the band of the screen where the title's first line shows (text rows 112 to 127 of
-// 400, in the 4:3 picture in the middle of the screen) until a pixel there is not black inside a
-// window of a client, then ends the command with SIGTERM. The window manager's frames and title
-// bars do not count: a window that the manager shows framed for a moment has shown none of its
-// own pixels yet. The command's standard input and output are /dev/null. The
-// screen's root is to be black (Xvfb -br) and the band black when it starts; it waits for that
-// first.
+// 400, in the 4:3 picture in the middle of the screen) until a hundredth of it shows a 16-colour
+// picture (red, green and blue each 0, 85, 170 or 255) inside a window of a client, then ends
+// the command with SIGTERM. The window manager's frames and title bars, shaded in its theme's
+// colours, do not count, nor what is left of them inside a window not drawn yet. The command's
+// standard input and output are /dev/null. The screen's root is to be black (Xvfb -br) and the
+// band black when it starts; it waits for that first.
 //
 //   quibel-tanvor-first-pixel COMMAND [ARG ...]    (prints the milliseconds, or fails)
 #include <X11/Xlib.h>
@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -110,27 +111,36 @@ std::vector<Area> ClientAreas(Display* display) {
   return areas;
 }
 
-// Whether a pixel of the band is not black: any at all, or only one inside a client's own
-// window.
-bool Lit(Display* display, int width, Band band, bool clients_only) {
+// Whether a level of red, green or blue is one of the 16-colour palette's: 0, 85, 170 or 255.
+bool PaletteLevel(unsigned long level) { return level % 0x55 == 0; }
+
+// Whether the band is black: else, when `picture_only`, whether a hundredth of it shows a
+// client's 16-colour picture, lit in the palette's levels inside the client's own window.
+bool Lit(Display* display, int width, Band band, bool picture_only) {
   XImage* image = XGetImage(display, DefaultRootWindow(display), 0, band.y, width, band.height,
                             AllPlanes, ZPixmap);
   if (image == nullptr) return false;
+  const long wanted = picture_only ? static_cast<long>(width) * band.height / 100 : 1;
   std::optional<std::vector<Area>> areas;
-  bool lit = false;
-  for (int y = 0; y < band.height && !lit; ++y) {
-    for (int x = 0; x < width && !lit; ++x) {
-      if ((XGetPixel(image, x, y) & 0xFFFFFF) == 0) continue;
-      if (!clients_only) {
-        lit = true;
-        break;
+  long lit = 0;
+  for (int y = 0; y < band.height && lit < wanted; ++y) {
+    for (int x = 0; x < width && lit < wanted; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+      if (pixel == 0) continue;
+      if (picture_only) {
+        if (!PaletteLevel(pixel >> 16) || !PaletteLevel((pixel >> 8) & 0xFF) ||
+            !PaletteLevel(pixel & 0xFF)) {
+          continue;
+        }
+        if (!areas) areas = ClientAreas(display);
+        const auto holds = [&](const Area& area) { return area.Holds(x, band.y + y); };
+        if (std::none_of(areas->begin(), areas->end(), holds)) continue;
       }
-      if (!areas) areas = ClientAreas(display);
-      for (const Area& area : *areas) lit = lit || area.Holds(x, band.y + y);
+      ++lit;
     }
   }
   XDestroyImage(image);
-  return lit;
+  return lit >= wanted;
 }
 
 }  // namespace
