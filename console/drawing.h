@@ -1,12 +1,12 @@
 // Drawing on the graphics screen: lines and circles in the foreground colour, and the observer
-// that the render tool and the page use to list what is drawn.
+// that the render tool uses to list what is drawn and to make its animations.
 #pragma once
 
 #include "console/screen.h"
 
 namespace console {
 
-// Watches the graphics drawing: the render tool's listing and the page's figure count use it.
+// Watches the graphics drawing: the render tool's listing and animations use it.
 class DrawObserver {
  public:
   virtual ~DrawObserver() = default;
