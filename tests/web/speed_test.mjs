@@ -50,17 +50,27 @@ test('a speed= the program would refuse is said on the page, and nothing runs', 
   }
 });
 
-// Counts the page's refreshes from within it, for comparing with the frames it showed; a canvas
-// read carries the count.
+// How far behind the paced drawing may fall before it starts afresh rather than catching up (as
+// the console's pacing has it).
+const kMostBehindMs = 50;
+
+// Counts the page's refreshes from within it, for comparing with the frames it showed, and the
+// time spent in refreshes that came too late for the pace to make up (a machine too busy to run
+// the page): the drawing starts afresh after those, so their figures are never drawn. A canvas
+// read carries both.
 function countRefreshes(page) {
-  return page.evaluate(() => {
+  return page.evaluate((mostBehindMs) => {
     window.refreshes = 0;
-    const count = () => {
+    window.stalled = 0;
+    let last = performance.now();
+    const count = (now) => {
       ++window.refreshes;
+      if (now - last > mostBehindMs) window.stalled += now - last;
+      last = now;
       requestAnimationFrame(count);
     };
     requestAnimationFrame(count);
-  });
+  }, kMostBehindMs);
 }
 
 // Figures a second between two canvases, by the page's clock when each was shown.
@@ -79,9 +89,9 @@ test('at speed=700 the page shows the run\'s own figures at that rate, once a re
       await page.keyboard.press('Space');
       await waitFor(page, () => window.Module.shown.screen === 'graphics');
       const start = await shown(page);
+      await countRefreshes(page);
       // About a second into the drawing, and again a second on.
       await waitFor(page, (at) => performance.now() >= at, start.time + 1000);
-      await countRefreshes(page);
       const first = await canvasPixels(page);
       const load = await pageLoad(page, 1);
       const second = await canvasPixels(page);
@@ -94,9 +104,18 @@ test('at speed=700 the page shows the run\'s own figures at that rate, once a re
       // well the machine keeps time. The speed is one that the sanitized page still keeps up
       // with on a slow two-core machine running the other tests beside it (1751 it did not).
       const drawnAtFirst = rate({ shown: { ...start, figures: 0 } }, first);
-      assert.ok(Math.abs(drawnAtFirst - 700) < 700 * 0.25, `${drawnAtFirst} figures/s at first`);
-      assert.ok(Math.abs(rate(first, second) - 700) < 700 * 0.25,
-                `${rate(first, second)} figures/s`);
+      assert.ok(drawnAtFirst < 700 * 1.25, `${drawnAtFirst} figures/s at first`);
+      assert.ok(first.shown.figures * 1000 / (first.shown.time - start.time - first.shown.stalled) >
+                    700 * 0.75,
+                `${drawnAtFirst} figures/s at first, ${first.shown.stalled} ms stalled`);
+      // Refreshes that came late by more than the pace makes up cost their figures: the rate
+      // is at least that of the time the page was let run, and never more than asked.
+      const stalled = second.shown.stalled - first.shown.stalled;
+      const span = second.shown.time - first.shown.time;
+      const drawn = second.shown.figures - first.shown.figures;
+      assert.ok(drawn * 1000 / span < 700 * 1.25, `${rate(first, second)} figures/s`);
+      assert.ok(drawn * 1000 / (span - stalled) > 700 * 0.75,
+                `${rate(first, second)} figures/s, ${stalled} ms of ${span} stalled`);
       // Every figure changes the screen, and the page shows it once a refresh at the most (give
       // or take one at either end: a frame may be put on the page just before the refresh's
       // count or just after).
