@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <utility>
 
 namespace hosts::picture {
@@ -10,8 +9,6 @@ namespace hosts::picture {
 namespace {
 
 constexpr std::uint32_t kOpaque = 0xFF000000u;
-// Fewer pixels than this along a row are scaled one at a time rather than many lanes at once.
-constexpr int kFewPixels = 16;
 
 }  // namespace
 
@@ -61,8 +58,7 @@ RegionScaler::RegionScaler(int source_width, int source_height, const Viewport& 
   row_taps_ = std::move(taps.rows);
   column_readers_ = ReadersOf(column_taps_, source_width);
   row_readers_ = ReadersOf(row_taps_, source_height);
-  first_row_.resize(column_taps_.size());
-  second_row_.resize(column_taps_.size());
+  enlarged_rows_.Resize(column_taps_.size());
   gathered_first_.resize(column_taps_.size());
   gathered_second_.resize(column_taps_.size());
   column_byte_weights_.resize(column_taps_.size() * 4);
@@ -121,7 +117,7 @@ Rect RegionScaler::Reach(const Rect& changed) const {
 void RegionScaler::ScaleRow(const std::uint32_t* source_row, int from, int to,
                             std::uint32_t* out) const {
   // A few pixels (the part an upright line reaches) cost less one at a time.
-  if (to - from < kFewPixels) {
+  if (static_cast<std::size_t>(to - from) < kFewPixels) {
     for (int x = from; x < to; ++x) {
       const Tap& tap = column_taps_[static_cast<std::size_t>(x)];
       out[x] = Mix(source_row[tap.first], source_row[tap.second], tap.weight);
@@ -161,47 +157,12 @@ void RegionScaler::Scale(const std::uint32_t* source, int source_pitch, std::uin
     }
     return;
   }
-  // Source rows scaled across the part, kept while the output rows that mix them are made.
-  int first = -1;
-  int second = -1;
-  const auto row_of = [&](int source_y) {
-    return source + static_cast<std::ptrdiff_t>(source_y) * source_pitch;
-  };
-  const std::size_t bytes = static_cast<std::size_t>(part.width) * sizeof(std::uint32_t);
-  for (int y = part.y; y < part.y + part.height; ++y) {
-    const Tap& tap = row_taps_[static_cast<std::size_t>(y)];
-    std::uint32_t* out = picture + static_cast<std::ptrdiff_t>(y) * out_pitch;
-    if (tap.first != first) {
-      if (tap.first == second) {
-        std::swap(first_row_, second_row_);
-        std::swap(first, second);
-      } else {
-        ScaleRow(row_of(tap.first), left, right, first_row_.data());
-        first = tap.first;
-      }
-    }
-    if (tap.weight == 0) {
-      if (part.width < kFewPixels) {
-        std::copy(first_row_.data() + left, first_row_.data() + right, out + left);
-      } else {
-        std::memcpy(out + left, first_row_.data() + left, bytes);
-      }
-      continue;
-    }
-    if (tap.second != second) {
-      ScaleRow(row_of(tap.second), left, right, second_row_.data());
-      second = tap.second;
-    }
-    if (part.width < kFewPixels) {
-      for (int x = left; x < right; ++x) {
-        out[x] = Mix(first_row_[static_cast<std::size_t>(x)],
-                     second_row_[static_cast<std::size_t>(x)], tap.weight);
-      }
-    } else {
-      MixRows(first_row_.data() + left, second_row_.data() + left, tap.weight, out + left,
-              static_cast<std::size_t>(part.width));
-    }
-  }
+  enlarged_rows_.Make(row_taps_, {part.y, part.y + part.height}, static_cast<std::size_t>(left),
+                      static_cast<std::size_t>(part.width), picture, out_pitch,
+                      [&](int source_y, std::uint32_t* scaled) {
+                        ScaleRow(source + static_cast<std::ptrdiff_t>(source_y) * source_pitch,
+                                 left, right, scaled);
+                      });
 }
 
 }  // namespace hosts::picture

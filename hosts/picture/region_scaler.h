@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "hosts/picture/mixing.h"
 #include "hosts/picture/scaler.h"
 #include "hosts/picture/viewport.h"
 
@@ -66,7 +67,7 @@ class RegionScaler {
   std::vector<Tap> column_taps_, row_taps_;
   std::vector<Span> column_spans_, row_spans_;
   Readers column_readers_, row_readers_;
-  std::vector<std::uint32_t> first_row_, second_row_;
+  EnlargedRowPair enlarged_rows_;
   // For scaling across: the two source pixels of each output pixel, and its weight for each byte.
   mutable std::vector<std::uint32_t> gathered_first_, gathered_second_;
   std::vector<std::uint16_t> column_byte_weights_;

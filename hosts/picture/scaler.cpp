@@ -59,8 +59,7 @@ PictureScaler::PictureScaler(int source_width, int source_height, const Viewport
   columns_ = std::move(taps.columns);
   rows_ = std::move(taps.rows);
   // Room for a look-up's store past the last pixel.
-  first_row_.resize(columns_.size() + kPairPixels);
-  second_row_.resize(columns_.size() + kPairPixels);
+  enlarged_rows_.Resize(columns_.size(), kPairPixels);
   // Whole blocks across: output column x shows source column x / factor alone.
   const int factor = source_width > 0 ? viewport.picture.width / source_width : 0;
   whole_across_ = factor > 0 && factor * source_width == viewport.picture.width ? factor : 0;
@@ -143,58 +142,6 @@ void PictureScaler::LookUpMixes(const Palette& palette) {
   mixes_made_ = true;
 }
 
-// Twice the lanes where the processor has them, chosen as the program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
-#define QUIBEL_WIDE_LANES __attribute__((target_clones("avx2", "default")))
-#else
-#define QUIBEL_WIDE_LANES
-#endif
-
-QUIBEL_WIDE_LANES void MixRows(const std::uint32_t* first, const std::uint32_t* second, std::uint32_t weight,
-             std::uint32_t* out, std::size_t width) {
-  const auto* a = reinterpret_cast<const std::uint8_t*>(first);
-  const auto* b = reinterpret_cast<const std::uint8_t*>(second);
-  auto* mixed = reinterpret_cast<std::uint8_t*>(out);
-  const auto keep = static_cast<std::uint16_t>(kWholeWeight - weight);
-  const auto take = static_cast<std::uint16_t>(weight);
-  for (std::size_t i = 0; i < width * sizeof(std::uint32_t); ++i) {
-    mixed[i] = static_cast<std::uint8_t>(
-        static_cast<std::uint16_t>(a[i] * keep + b[i] * take + kWholeWeight / 2) >> 8);
-  }
-}
-
-template <typename RowScaler>
-void PictureScaler::ScaleRows(const RowScaler& scale_row, std::uint32_t* out, int out_pitch,
-                              RowSpan rows) {
-  const std::size_t width = columns_.size();
-  // Which source rows first_row_ and second_row_ hold, scaled across.
-  int first = -1;
-  int second = -1;
-  const auto end = std::min(static_cast<std::size_t>(std::max(rows.end, 0)), rows_.size());
-  for (auto y = static_cast<std::size_t>(std::max(rows.first, 0)); y < end; ++y) {
-    const Tap& tap = rows_[y];
-    std::uint32_t* out_row = out + static_cast<std::ptrdiff_t>(y) * out_pitch;
-    if (tap.first != first) {
-      if (tap.first == second) {
-        std::swap(first_row_, second_row_);
-        std::swap(first, second);
-      } else {
-        scale_row(tap.first, first_row_.data());
-        first = tap.first;
-      }
-    }
-    if (tap.weight == 0) {
-      std::memcpy(out_row, first_row_.data(), width * sizeof(std::uint32_t));
-      continue;
-    }
-    if (tap.second != second) {
-      scale_row(tap.second, second_row_.data());
-      second = tap.second;
-    }
-    MixRows(first_row_.data(), second_row_.data(), tap.weight, out_row, width);
-  }
-}
-
 void PictureScaler::ScaleRow(const std::uint32_t* pixels, std::uint32_t* scaled) const {
   // Most output pixels lie within one enlarged block: only those at a block's edge are mixed.
   for (std::size_t x = 0; x < columns_.size(); ++x) {
@@ -206,11 +153,10 @@ void PictureScaler::ScaleRow(const std::uint32_t* pixels, std::uint32_t* scaled)
 
 void PictureScaler::Scale(const std::uint32_t* source, int source_pitch, std::uint32_t* out,
                           int out_pitch) {
-  ScaleRows(
-      [&](int row, std::uint32_t* scaled) {
-        ScaleRow(source + static_cast<std::ptrdiff_t>(row) * source_pitch, scaled);
-      },
-      out, out_pitch, {0, INT_MAX});
+  enlarged_rows_.Make(rows_, {0, INT_MAX}, 0, columns_.size(), out, out_pitch,
+                      [&](int row, std::uint32_t* scaled) {
+                        ScaleRow(source + static_cast<std::ptrdiff_t>(row) * source_pitch, scaled);
+                      });
 }
 
 void PictureScaler::ScaleIndexedRow(const std::uint8_t* indexes, std::uint32_t* scaled) const {
@@ -274,11 +220,10 @@ void PictureScaler::ScaleIndexed(const std::uint8_t* source, int source_pitch,
                                  const Palette& palette, std::uint32_t* out, int out_pitch,
                                  RowSpan rows) {
   LookUpMixes(palette);
-  ScaleRows(
-      [&](int row, std::uint32_t* scaled) {
+  enlarged_rows_.Make(
+      rows_, rows, 0, columns_.size(), out, out_pitch, [&](int row, std::uint32_t* scaled) {
         ScaleIndexedRow(source + static_cast<std::ptrdiff_t>(row) * source_pitch, scaled);
-      },
-      out, out_pitch, rows);
+      });
 }
 
 void PictureScaler::RowsReading(const std::vector<std::uint8_t>& changed,

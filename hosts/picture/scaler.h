@@ -8,21 +8,10 @@
 #include <vector>
 
 #include "hosts/picture/frame.h"
+#include "hosts/picture/mixing.h"
 #include "hosts/picture/viewport.h"
 
 namespace hosts::picture {
-
-// Weights of the linear smoothing, in 256ths.
-inline constexpr std::uint32_t kWholeWeight = 256;
-
-// One output pixel's two neighbours in the source along one axis, and the second one's weight.
-struct Tap {
-  int first = 0;
-  int second = 0;
-  std::uint32_t weight = 0;  // 0 to 255; when 0, `second` is `first`
-
-  bool operator==(const Tap&) const = default;
-};
 
 // Along one axis: each of `picture` output pixels sampled, at its centre, from the source
 // enlarged `scale` times by repetition, with the two nearest enlarged pixels mixed linearly
@@ -41,31 +30,6 @@ struct PictureTaps {
   std::vector<Tap> rows;
 };
 PictureTaps TapsFor(int source_width, int source_height, const Viewport& viewport);
-
-// a and b (0xAARRGGBB) mixed, b weighing `weight` / 256, each channel rounded to nearest; a
-// itself when `weight` is 0. Two channels at a time, each in its own 16 bits.
-constexpr std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
-  constexpr std::uint32_t kHalves = 0x00800080u;
-  const std::uint32_t keep = kWholeWeight - weight;
-  const std::uint32_t red_blue =
-      ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight + kHalves) >> 8;
-  const std::uint32_t alpha_green =
-      ((a >> 8 & 0x00FF00FFu) * keep + (b >> 8 & 0x00FF00FFu) * weight + kHalves) & 0xFF00FF00u;
-  return (red_blue & 0x00FF00FFu) | alpha_green;
-}
-
-// `width` pixels of two rows mixed channel by channel as Mix mixes two pixels, the second weighing
-// `weight` / 256: 16-bit arithmetic the compiler does many lanes at a time.
-void MixRows(const std::uint32_t* first, const std::uint32_t* second, std::uint32_t weight,
-             std::uint32_t* out, std::size_t width);
-
-// Rows `first` to `end` (not included) of a picture.
-struct RowSpan {
-  int first = 0;
-  int end = 0;
-
-  bool operator==(const RowSpan&) const = default;
-};
 
 // Scales a source image of a given size to a viewport's picture as the window's OpenGL path
 // shows it: enlarged by the whole factors, then smoothed linearly; sampled nearest where no
@@ -94,10 +58,7 @@ class PictureScaler {
   void RowsReading(const std::vector<std::uint8_t>& changed, std::vector<RowSpan>& runs) const;
 
  private:
-  // Each source row is enlarged across once, by `scale_row(source_row, out)`; output rows that
-  // show one source row are copies of it, the others mixes of two.
-  template <typename RowScaler>
-  void ScaleRows(const RowScaler& scale_row, std::uint32_t* out, int out_pitch, RowSpan rows);
+  // A row of pixels enlarged across, the rows that enlarged_rows_ keeps.
   void ScaleRow(const std::uint32_t* pixels, std::uint32_t* scaled) const;
   // A row of colour indexes enlarged across, each output pixel one look-up of its two indexes.
   void ScaleIndexedRow(const std::uint8_t* indexes, std::uint32_t* scaled) const;
@@ -108,8 +69,7 @@ class PictureScaler {
   int source_height_ = 0;
   std::vector<Tap> columns_;
   std::vector<Tap> rows_;
-  // Source rows scaled across, kept while the output rows that mix them are made.
-  std::vector<std::uint32_t> first_row_, second_row_;
+  EnlargedRowPair enlarged_rows_;
   // For colour indexes: each output column's two source columns and its weight's table, and for
   // each weight the mix of every pair of colours (index 16 * first + second), for the palette
   // they were made from. Where the columns are whole blocks of `whole_across_` pixels, each
