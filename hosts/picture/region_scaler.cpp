@@ -76,8 +76,7 @@ void RegionScaler::Cover(Readers& readers, int source_pixel, int output_pixel) {
 }
 
 RegionScaler::Readers RegionScaler::ReadersOf(const std::vector<Tap>& taps, int source) {
-  Readers readers{std::vector<int>(static_cast<std::size_t>(source), INT_MAX),
-                  std::vector<int>(static_cast<std::size_t>(source), 0)};
+  Readers readers(source);
   for (std::size_t i = 0; i < taps.size(); ++i) {
     Cover(readers, taps[i].first, static_cast<int>(i));
     if (taps[i].weight != 0) Cover(readers, taps[i].second, static_cast<int>(i));
@@ -86,8 +85,7 @@ RegionScaler::Readers RegionScaler::ReadersOf(const std::vector<Tap>& taps, int 
 }
 
 RegionScaler::Readers RegionScaler::ReadersOf(const std::vector<Span>& spans, int source) {
-  Readers readers{std::vector<int>(static_cast<std::size_t>(source), INT_MAX),
-                  std::vector<int>(static_cast<std::size_t>(source), 0)};
+  Readers readers(source);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     for (int s = spans[i].first; s <= spans[i].last; ++s) Cover(readers, s, static_cast<int>(i));
   }

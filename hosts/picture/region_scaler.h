@@ -2,6 +2,7 @@
 // that keeps the output's pixels redoes only what a change of the screen reaches.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +54,12 @@ class RegionScaler {
  private:
   // For each source pixel along an axis, the output pixels that read it.
   struct Readers {
+    Readers() = default;
+    // None yet for each of `source` pixels.
+    explicit Readers(int source)
+        : first(static_cast<std::size_t>(source), INT_MAX),
+          end(static_cast<std::size_t>(source), 0) {}
+
     std::vector<int> first;
     std::vector<int> end;
   };
