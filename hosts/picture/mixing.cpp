@@ -17,8 +17,7 @@ QUIBEL_WIDE_LANES void MixRows(const std::uint32_t* first, const std::uint32_t* 
   const auto keep = static_cast<std::uint16_t>(kWholeWeight - weight);
   const auto take = static_cast<std::uint16_t>(weight);
   for (std::size_t i = 0; i < width * sizeof(std::uint32_t); ++i) {
-    mixed[i] = static_cast<std::uint8_t>(
-        static_cast<std::uint16_t>(a[i] * keep + b[i] * take + kWholeWeight / 2) >> 8);
+    mixed[i] = MixByte(a[i], b[i], keep, take);
   }
 }
 

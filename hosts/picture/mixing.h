@@ -36,6 +36,15 @@ constexpr std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t weig
   return (red_blue & 0x00FF00FFu) | alpha_green;
 }
 
+// One channel's byte of a mix: `a` weighing `keep` / 256 and `b` weighing `take` / 256 (together
+// 256), rounded to nearest, as Mix rounds; in 16 bits, so that the compiler can mix many lanes of
+// bytes at a time.
+constexpr std::uint8_t MixByte(std::uint32_t a, std::uint32_t b, std::uint32_t keep,
+                               std::uint32_t take) {
+  return static_cast<std::uint8_t>(
+      static_cast<std::uint16_t>(a * keep + b * take + kWholeWeight / 2) >> 8);
+}
+
 // `width` pixels of two rows mixed channel by channel as Mix mixes two pixels, the second weighing
 // `weight` / 256: 16-bit arithmetic the compiler does many lanes at a time.
 void MixRows(const std::uint32_t* first, const std::uint32_t* second, std::uint32_t weight,

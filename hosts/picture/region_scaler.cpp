@@ -133,10 +133,7 @@ void RegionScaler::ScaleRow(const std::uint32_t* source_row, int from, int to,
   auto* mixed = reinterpret_cast<std::uint8_t*>(out + from);
   const std::size_t bytes = static_cast<std::size_t>(to - from) * sizeof(std::uint32_t);
   for (std::size_t i = 0; i < bytes; ++i) {
-    mixed[i] =
-        static_cast<std::uint8_t>(static_cast<std::uint16_t>(a[i] * (kWholeWeight - take[i]) +
-                                                             b[i] * take[i] + kWholeWeight / 2) >>
-                                  8);
+    mixed[i] = MixByte(a[i], b[i], kWholeWeight - take[i], take[i]);
   }
 }
 
