@@ -11,13 +11,17 @@
 #include "hosts/common/clock_reading.h"
 #include "hosts/common/title.h"
 #include "hosts/picture/frame.h"
+#include "hosts/picture/screen_changes.h"
 #include "hosts/picture/viewport.h"
 #include "hosts/web/web_clock.h"
 
 // The page's side, in web_host.js.
 extern "C" {
 void qt_web_listen();
-void qt_web_put(const std::uint32_t* rgba, int width, int height);
+// The source image, `width` x `height` RGBA pixels at `rgba`, whole and current; the part at
+// `x`, `y`, `part_width` x `part_height` changed since the last.
+void qt_web_put(const std::uint32_t* rgba, int width, int height, int x, int y, int part_width,
+                int part_height);
 void qt_web_output_size(int* width, int* height);
 void qt_web_draw(int x, int y, int width, int height, int enlarged_width, int enlarged_height);
 // Yields to the browser until the first of: the next animation frame when `until_frame`, a key
@@ -158,15 +162,22 @@ void WebHost::Queue(const console::InputEvent& event) {
 void WebHost::Present() {
   const console::Screen& screen = *screen_;
   const bool graphics = screen.mode == console::ScreenMode::kGraphics;
-  source_width_ = graphics ? console::kGraphicsWidth : picture::kTextWidth;
-  source_height_ = graphics ? console::kGraphicsHeight : picture::kTextHeight;
-  if (graphics) {
-    picture::ComposeGraphicsScreen(screen, pixels_.data(), source_width_,
-                                   picture::kPaletteRgbaBytes);
-  } else {
-    picture::ComposeTextScreen(screen, pixels_.data(), source_width_, picture::kPaletteRgbaBytes);
+  source_width_ = picture::SourceWidth(screen.mode);
+  source_height_ = picture::SourceHeight(screen.mode);
+  // Only what changed is composed, and goes onto the page in one piece that holds it all.
+  const std::vector<picture::Rect>& parts = changes_.Take(screen);
+  if (!parts.empty()) {
+    int left = source_width_, top = source_height_, right = 0, bottom = 0;
+    for (const picture::Rect& part : parts) {
+      picture::ComposePart(screen, part, pixels_.data(), source_width_, picture::kPaletteRgbaBytes);
+      left = std::min(left, part.x);
+      top = std::min(top, part.y);
+      right = std::max(right, part.x + part.width);
+      bottom = std::max(bottom, part.y + part.height);
+    }
+    qt_web_put(pixels_.data(), source_width_, source_height_, left, top, right - left,
+               bottom - top);
   }
-  qt_web_put(pixels_.data(), source_width_, source_height_);
   screen_pending_ = false;
   Redraw();
   ++frames_;

@@ -24,6 +24,7 @@
 #include "console/host.h"
 #include "console/screen.h"
 #include "hosts/picture/frame.h"
+#include "hosts/picture/screen_changes.h"
 #include "hosts/web/keys.h"
 #include "hosts/web/refresh_share.h"
 
@@ -72,6 +73,7 @@ class WebHost : public console::Host {
   bool drawing_ = false;       // since the last frame, without a wait
   int looks_until_clock_ = 1;  // Show's calls until it next reads the clock
 
+  picture::ScreenChanges changes_;
   int source_width_ = 0;
   int source_height_ = 0;
   std::array<std::uint32_t, std::max(console::kGraphicsWidth* console::kGraphicsHeight,

@@ -1,15 +1,23 @@
 // The page's side of the web host: the canvas, the keyboard, the clock and the waits.
 //
-// The console's screen goes onto a hidden canvas one pixel a pixel, and from there onto the page's
-// canvas enlarged by whole factors without smoothing. The browser then smooths the page's canvas
-// to the picture's size as it puts it on the screen, off the program's thread, with the page's
-// black around it. The picture fills the canvas's parent element, which the page lays out.
+// The console's screen goes onto the page's canvas one pixel a pixel, only the part that changed
+// since the last frame. Where the picture's size on the page is the screen's enlarged by a whole
+// factor, the browser enlarges the canvas without smoothing as it puts it on the screen, off the
+// program's thread. Otherwise the screen goes onto a hidden canvas and from there onto the page's
+// enlarged by whole factors without smoothing, and the browser smooths that to the picture's
+// size, with the page's black around it. The picture fills the canvas's parent element, which
+// the page lays out.
 
 mergeInto(LibraryManager.library, {
   $qtPage: {
     canvas: null,
     context: null,
     source: null,
+    // The screen's whole image in the program's memory, as last put: {at, width, height}.
+    image: null,
+    // How the canvas shows it: the whole factor the hidden canvas is enlarged by onto the page's,
+    // or 0 when the image goes straight onto the page's canvas; null until it shows anything.
+    factor: null,
     // Set while the program waits for a key: resumes it.
     wake: null,
     listeners: [],
@@ -78,17 +86,40 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  qt_web_put__deps: ['$qtPage'],
-  qt_web_put: function(pixels, width, height) {
-    var source = qtPage.source;
-    if (source.width !== width || source.height !== height) {
-      source.width = width;
-      source.height = height;
+  // Paints the part x, y, width, height of the image onto the page's canvas.
+  $qtPaint__deps: ['$qtPage'],
+  $qtPaint: function(x, y, width, height) {
+    var page = qtPage;
+    var image = page.image;
+    if (!image || page.factor === null || width <= 0 || height <= 0) return;
+    var data = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, image.at,
+                                                   image.width * image.height * 4),
+                             image.width, image.height);
+    if (!page.factor) {
+      page.context.putImageData(data, 0, 0, x, y, width, height);
+      return;
     }
-    var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-    source.getContext('2d').putImageData(new ImageData(bytes, width, height), 0, 0);
+    var source = page.source;
+    if (source.width !== image.width || source.height !== image.height) {
+      source.width = image.width;
+      source.height = image.height;
+    }
+    source.getContext('2d').putImageData(data, 0, 0, x, y, width, height);
+    var factor = page.factor;
+    page.context.imageSmoothingEnabled = false;
+    page.context.drawImage(source, x, y, width, height, x * factor, y * factor, width * factor,
+                           height * factor);
   },
 
+  qt_web_put__deps: ['$qtPage', '$qtPaint'],
+  qt_web_put: function(pixels, width, height, x, y, partWidth, partHeight) {
+    var page = qtPage;
+    var same = page.image && page.image.width === width && page.image.height === height;
+    page.image = {at: pixels, width: width, height: height};
+    // A new size is painted whole once the canvas has been sized for it.
+    if (same) qtPaint(x, y, partWidth, partHeight);
+    else page.factor = null;
+  },
   // The size of the picture's place on the page, in the screen's pixels.
   qt_web_output_size__deps: ['$qtPage'],
   qt_web_output_size: function(widthOut, heightOut) {
@@ -98,10 +129,11 @@ mergeInto(LibraryManager.library, {
     HEAP32[heightOut >> 2] = Math.round(place.height * ratio);
   },
 
-  qt_web_draw__deps: ['$qtPage'],
+  qt_web_draw__deps: ['$qtPage', '$qtPaint'],
   qt_web_draw: function(x, y, width, height, enlargedWidth, enlargedHeight) {
     var page = qtPage;
     var canvas = page.canvas;
+    var image = page.image;
     var ratio = window.devicePixelRatio || 1;
     var place = [x / ratio + 'px', y / ratio + 'px', width / ratio + 'px', height / ratio + 'px'];
     var style = canvas.style;
@@ -109,12 +141,21 @@ mergeInto(LibraryManager.library, {
     if (style.top !== place[1]) style.top = place[1];
     if (style.width !== place[2]) style.width = place[2];
     if (style.height !== place[3]) style.height = place[3];
-    if (canvas.width !== enlargedWidth || canvas.height !== enlargedHeight) {
-      canvas.width = enlargedWidth;
-      canvas.height = enlargedHeight;
+    var factor = enlargedWidth / image.width;
+    var whole = width === enlargedWidth && height === enlargedHeight;
+    var rendering = whole && factor > 1 ? 'pixelated' : 'auto';
+    if (style.imageRendering !== rendering) style.imageRendering = rendering;
+    if (whole || factor === 1) factor = 0;
+    var canvasWidth = factor ? enlargedWidth : image.width;
+    var canvasHeight = factor ? enlargedHeight : image.height;
+    if (factor === page.factor && canvas.width === canvasWidth && canvas.height === canvasHeight) {
+      return;
     }
-    page.context.imageSmoothingEnabled = false;
-    page.context.drawImage(page.source, 0, 0, enlargedWidth, enlargedHeight);
+    // Sized anew, the canvas is blank: the image goes on whole.
+    canvas.width = canvasWidth;
+    canvas.height = canvasHeight;
+    page.factor = factor;
+    qtPaint(0, 0, image.width, image.height);
   },
 
   qt_web_wait__deps: ['$qtPage'],

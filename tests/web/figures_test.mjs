@@ -59,3 +59,36 @@ test('Escape typed during the title ends the run right after the first rectangle
     assert.equal(end.waiting, null);
   });
 });
+
+// Where the canvas holds the screen enlarged (here twice over, in a 1920 x 1080 window), each
+// frame enlarges only what changed: paced, little does, and the canvas is still the picture.
+test('enlarged on the canvas, a paced run\'s halted canvas is the render tool\'s picture',
+     async () => {
+  const clock = '12:00:00.50';
+  const { folder, remove } = scratch();
+  try {
+    await withPage({ width: 1920, height: 1080, query: `clock=${clock}&speed=700` },
+                   async ({ page }) => {
+      await untilWaiting(page, 'key or tick');
+      await page.keyboard.press('Space');
+      await untilFigures(page, 300);
+      await page.keyboard.press('Pause');
+      await untilWaiting(page, 'key');
+      const { figures } = await shown(page);
+      const enlarged = await canvasPixels(page);
+      assert.deepEqual([enlarged.width, enlarged.height], [1280, 960]);
+      const pixels = new Uint32Array(640 * 480);
+      for (let i = 0; i < pixels.length; ++i) {
+        const x = i % 640, y = Math.floor(i / 640);
+        pixels[i] = enlarged.pixels[2 * y * 1280 + 2 * x];
+        for (const [dx, dy] of [[1, 0], [0, 1], [1, 1]]) {
+          assert.equal(enlarged.pixels[(2 * y + dy) * 1280 + 2 * x + dx], pixels[i],
+                       `uneven block at ${x},${y}`);
+        }
+      }
+      await assertCanvasAtFigure(page, folder, clock, { width: 640, height: 480, pixels }, figures);
+    });
+  } finally {
+    remove();
+  }
+});

@@ -131,10 +131,23 @@ test('Alt+Enter and a double-click toggle full screen; the keys stay the program
   });
 });
 
+// The first pixel that differs from its block's first, in blocks of `factor` x `factor` from
+// `left`, `top` over `width` x `height` of an image `pitch` pixels wide; null when none does.
+function unevenBlock(pixels, pitch, factor, { left = 0, top = 0, width, height }) {
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const first = pixels[(top + y - (y % factor)) * pitch + left + x - (x % factor)];
+      if (pixels[(top + y) * pitch + left + x] !== first) return `${left + x},${top + y}`;
+    }
+  }
+  return null;
+}
+
 // The picture keeps 4:3 in any window, centred between black bars, enlarged by whole factors
-// on the canvas (crisp) and left to the browser for the rest.
+// (crisp) and left to the browser for the rest: on the canvas, or, where the picture is the
+// screen enlarged by a whole factor, by the browser without smoothing.
 for (const [size, expected] of [
-  ['1280x960', { left: 0, top: 0, width: 1280, height: 960, canvas: [1280, 960] }],
+  ['1280x960', { left: 0, top: 0, width: 1280, height: 960, canvas: [640, 480], screenFactor: 2 }],
   ['1000x600', { left: 100, top: 0, width: 800, height: 600, canvas: [640, 480] }],
   ['1920x1080', { left: 240, top: 0, width: 1440, height: 1080, canvas: [1280, 960] }],
 ]) {
@@ -152,18 +165,8 @@ for (const [size, expected] of [
       const canvas = await canvasPixels(page);
       assert.deepEqual([canvas.width, canvas.height], expected.canvas);
       // Whole-factor blocks: every pixel repeats its block's first one.
-      const factor = canvas.width / 640;
-      let uneven = null;
-      for (let y = 0; y < canvas.height && !uneven; ++y) {
-        for (let x = 0; x < canvas.width; ++x) {
-          const first = canvas.pixels[(y - (y % factor)) * canvas.width + (x - (x % factor))];
-          if (canvas.pixels[y * canvas.width + x] !== first) {
-            uneven = `${x},${y}`;
-            break;
-          }
-        }
-      }
-      assert.equal(uneven, null, 'uneven block');
+      assert.equal(unevenBlock(canvas.pixels, canvas.width, canvas.width / 640, canvas), null,
+                   'uneven block');
       // The bars are the page's black; the picture fills its place, once the line and the
       // controls have gone.
       await page.locator('#panel').waitFor({ state: 'hidden' });
@@ -180,6 +183,10 @@ for (const [size, expected] of [
         }
       }
       assert.equal(lit, null, 'a bar is lit');
+      if (expected.screenFactor) {
+        assert.equal(unevenBlock(screen.pixels, width, expected.screenFactor, expected), null,
+                     'uneven block on the screen');
+      }
     });
   });
 }
