@@ -235,16 +235,29 @@ TEST_F(DebianPackage, MetainfoAndDesktopEntryPassAppstreamTogether) {
   }
 }
 
-// The time the package's files carry when SOURCE_DATE_EPOCH is not set: the last commit's.
+// The time the package's files carry when SOURCE_DATE_EPOCH is not set: the last commit's, or
+// where git cannot tell it (a copied tree, a machine without git) the changelog's first entry's.
 std::string ExpectedPackageTime() {
   const char* set = std::getenv("SOURCE_DATE_EPOCH");
-  std::string epoch = set != nullptr ? set : "";
-  if (epoch.empty()) {
+  std::string when = set != nullptr && *set != '\0' ? "@" + std::string(set) : "";
+  if (when.empty()) {
     const auto commit = RunCommand({"git", "-C", QUIBEL_SOURCE_DIR, "log", "-1", "--format=%ct"});
-    EXPECT_EQ(commit.exit_status, 0) << commit.err;
-    epoch = commit.out.substr(0, commit.out.find('\n'));
+    const std::string seconds = commit.out.substr(0, commit.out.find('\n'));
+    if (commit.exit_status == 0 && !seconds.empty() &&
+        seconds.find_first_not_of("0123456789") == std::string::npos) {
+      when = "@" + seconds;
+    }
   }
-  const auto time = RunCommand({"date", "-u", "-d", "@" + epoch, "+%F %T"});
+  if (when.empty()) {
+    const auto changelog =
+        install_testing::ReadFile(std::string(QUIBEL_SOURCE_DIR) + "/packaging/changelog");
+    std::smatch trailer;
+    EXPECT_TRUE(
+        std::regex_search(changelog, trailer, std::regex("\n -- [^<\n]+ <[^>\n]+>  ([^\n]+)")))
+        << changelog;
+    when = trailer.empty() ? "" : trailer[1].str();
+  }
+  const auto time = RunCommand({"date", "-u", "-d", when, "+%F %T"});
   return time.out.substr(0, time.out.find('\n'));
 }
 
