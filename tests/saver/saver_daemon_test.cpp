@@ -32,7 +32,7 @@ constexpr uid_t kNobody = 65534;
 
 // The processes running `program` that a screensaver daemon started with the frozen clock: in
 // their environment the daemon's window and libfaketime's setting.
-std::vector<pid_t> DaemonsHacks(const std::string& program) {
+std::vector<pid_t> DaemonsHacks(const std::filesystem::path& program) {
   std::vector<pid_t> found;
   const std::filesystem::path wanted = std::filesystem::weakly_canonical(program);
   DIR* proc = opendir("/proc");
@@ -62,20 +62,32 @@ class XSaverDaemonTest : public XWindowTest {
   XSaverDaemonTest() : XWindowTest(kScreen) {}
 
   void SetUp() override {
-    if (std::string_view(QUIBEL_XSCREENSAVER).empty()) GTEST_SKIP() << "xscreensaver is not installed";
-    if (std::string_view(QUIBEL_LIBFAKETIME).empty()) GTEST_SKIP() << "libfaketime is not installed";
+    if (std::string_view(QUIBEL_XSCREENSAVER).empty())
+      GTEST_SKIP() << "xscreensaver is not installed";
+    if (std::string_view(QUIBEL_LIBFAKETIME).empty())
+      GTEST_SKIP() << "libfaketime is not installed";
     XWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     // The daemon's home in the build folder, the user's own: its settings, and the hack's status.
-    home_ = std::filesystem::path(QUIBEL_TEST_HOME) / ("daemon-" + std::to_string(getpid()));
-    std::filesystem::remove_all(home_);
-    std::filesystem::create_directories(home_);
+    // Run as root, the daemon runs as nobody, who may not reach the build folder (in root's home,
+    // say): then the home, with a copy of the screensaver, is in /tmp.
+    if (geteuid() == 0) {
+      char pattern[] = "/tmp/qt-saver-daemon-XXXXXX";
+      ASSERT_NE(mkdtemp(pattern), nullptr) << "cannot make a folder in /tmp";
+      home_ = pattern;
+      saver_ = home_ / "quibel-tanvor-saver";
+      std::filesystem::copy_file(QUIBEL_SAVER, saver_);
+    } else {
+      home_ = std::filesystem::path(QUIBEL_TEST_HOME) / ("daemon-" + std::to_string(getpid()));
+      std::filesystem::remove_all(home_);
+      std::filesystem::create_directories(home_);
+    }
     status_path_ = home_ / "status";
     // The hack as the daemon starts it (--root, the window in XSCREENSAVER_WINDOW), its clock
     // frozen; a shell around it hands the quit signals on and keeps its exit status.
     const std::filesystem::path hack = home_ / "hack";
     std::ofstream(hack) << "#!/bin/sh\n"
-                        << "LD_PRELOAD=" QUIBEL_LIBFAKETIME " " QUIBEL_SAVER " --root &\n"
+                        << "LD_PRELOAD=" QUIBEL_LIBFAKETIME " " << saver_.string() << " --root &\n"
                         << "child=$!\n"
                         << "trap 'kill -TERM $child' TERM INT HUP\n"
                         << "wait $child\n"
@@ -114,7 +126,7 @@ class XSaverDaemonTest : public XWindowTest {
       kill(daemon_, SIGTERM);
       if (!AwaitChild(daemon_, kPatience)) ADD_FAILURE() << "xscreensaver did not end";
     }
-    for (const pid_t pid : DaemonsHacks(QUIBEL_SAVER)) kill(pid, SIGKILL);
+    for (const pid_t pid : DaemonsHacks(saver_)) kill(pid, SIGKILL);
     XWindowTest::TearDown();
     std::error_code ignored;
     std::filesystem::remove_all(home_, ignored);
@@ -138,6 +150,7 @@ class XSaverDaemonTest : public XWindowTest {
   }
 
   std::filesystem::path home_;
+  std::filesystem::path saver_ = QUIBEL_SAVER;  // the screensaver the hack starts
   std::filesystem::path status_path_;
   std::vector<std::string> daemon_environment_;
   pid_t daemon_ = 0;
@@ -152,7 +165,7 @@ TEST_F(XSaverDaemonTest, ShowsTheTitleThenTheFrozenClocksFiguresAndEndsWhenDeact
     shot = Shoot();
     return ShowsTitle(shot) && !ShowsGraphics(shot);
   })) << "no title";
-  ASSERT_EQ(DaemonsHacks(QUIBEL_SAVER).size(), 1u) << "not one hack for the one screen";
+  ASSERT_EQ(DaemonsHacks(saver_).size(), 1u) << "not one hack for the one screen";
 
   // Looks over a second and a half: each the screen of the full-speed run for the frozen clock,
   // some figure count on, at about a batch a second. A frame goes out in parts, so a look taken
@@ -178,7 +191,7 @@ TEST_F(XSaverDaemonTest, ShowsTheTitleThenTheFrozenClocksFiguresAndEndsWhenDeact
   int exit_status = -1;
   status >> exit_status;
   EXPECT_EQ(exit_status, 0);
-  EXPECT_TRUE(Eventually([&] { return DaemonsHacks(QUIBEL_SAVER).empty(); })) << "a hack left running";
+  EXPECT_TRUE(Eventually([&] { return DaemonsHacks(saver_).empty(); })) << "a hack left running";
 
   std::vector<std::pair<const Picture*, std::uint64_t>> found;
   for (const Picture& picture : pictures) {

@@ -2,30 +2,46 @@
 // sandbox cannot run, the tests run it without the sandbox and say so in one line.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmodSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { chmodSync, cpSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { test } from 'node:test';
-import { chromiumPath, scratch } from './support.mjs';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { chromiumPath, scratch, site } from './support.mjs';
+
+const kSupport = fileURLToPath(new URL('./support.mjs', import.meta.url));
 
 // A test of its own, in a process of its own as each test file runs, that opens the page
-// through support.mjs and prints how many frames it showed.
-const kOpenThePage = `
+// through `support` (support.mjs) and prints how many frames it showed.
+const openThePage = (support) => `
   const { test } = await import('node:test');
-  const { shown, withPage } = await import(${JSON.stringify(new URL('./support.mjs', import.meta.url).href)});
+  const { shown, withPage } = await import(${JSON.stringify(pathToFileURL(support).href)});
   test('the page opens', async () => {
     await withPage({}, async ({ page }) => console.log('frames shown:', (await shown(page)).frames));
   });
 `;
 
-// Runs kOpenThePage with `chromium` as the browser, as the user nobody when this is root (so
-// that the sandbox is wanted); how it ended, or killed after `patience` ms.
+// Runs openThePage with `chromium` as the browser, as the user nobody when this is root (so
+// that the sandbox is wanted); how it ended, or killed after `patience` ms. Nobody may not reach
+// the source and build folders (in root's home, say): it gets copies of what it reads, beside
+// `chromium`.
 function openThePageWith(chromium, { asNobody = false, patience = 60000 } = {}) {
-  const node = [process.execPath, '--input-type=module', '-e', kOpenThePage];
-  const [command, ...args] = asNobody && process.getuid() === 0
-    ? ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups', ...node]
-    : node;
+  const environment = { ...process.env, QUIBEL_CHROMIUM: chromium };
+  let support = kSupport;
+  let node = [process.execPath, '--input-type=module', '-e'];
+  let folder;
+  if (asNobody && process.getuid() === 0) {
+    folder = dirname(chromium);
+    support = join(folder, 'support.mjs');
+    cpSync(kSupport, support);
+    cpSync(join(process.env.QUIBEL_NODE_MODULES, 'node_modules'), join(folder, 'node_modules'),
+           { recursive: true });
+    cpSync(site, join(folder, 'site'), { recursive: true });
+    Object.assign(environment, { QUIBEL_NODE_MODULES: folder, QUIBEL_SITE: join(folder, 'site') });
+    node = ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups', ...node];
+  }
+  const [command, ...args] = [...node, openThePage(support)];
   return new Promise((resolve) => {
-    const child = spawn(command, args, { env: { ...process.env, QUIBEL_CHROMIUM: chromium } });
+    const child = spawn(command, args, { env: environment, cwd: folder });
     let out = '';
     let err = '';
     child.stdout.on('data', (data) => { out += data; });
