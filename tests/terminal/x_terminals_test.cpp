@@ -367,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   kTerminalTitle, "-e"},
                                  {}},
                     // OpenGL drawn by the processor: Xvfb has no graphics card. No remote control,
-                    // no bell, no blinking cursor, the cells from the window's top left corner.
+                    // no bell, no blinking cursor, the cells from the window's top left corner;
+                    // its Python writes no bytecode into the system's folders, as root could.
                     TerminalCase{"kitty",
                                  {"kitty",
                                   "--config",
@@ -398,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "cursor_blink_interval=0",
                                   "-o",
                                   "update_check_interval=0"},
-                                 {"LIBGL_ALWAYS_SOFTWARE=1"}}),
+                                 {"LIBGL_ALWAYS_SOFTWARE=1", "PYTHONDONTWRITEBYTECODE=1"}}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
