@@ -23,8 +23,9 @@ namespace {
 
 // Escape followed by nothing for this long was the Escape key, not the start of a sequence.
 constexpr std::int64_t kEscapeWaitNs = 50'000'000;
-// While drawing, the terminal is written at most this often; a wait or an exit writes at once.
-constexpr std::int64_t kDrawIntervalNs = 16'000'000;
+// While drawing, the text screen is written at most this often, as pictures are; a wait or an
+// exit writes at once.
+constexpr std::int64_t kDrawIntervalNs = kFrameIntervalNs;
 
 // Signals whose default action ends the process: each gives the terminal back first, then ends
 // it as by default. (SIGTERM, SIGINT and SIGHUP are the quit input instead.)
@@ -146,6 +147,22 @@ void RemoveHandlers() {
   for (const int signal : kOtherSignals) sigaction(signal, &restoration.previous[slot++], nullptr);
 }
 
+// Keeps `leave` for a signal handler, in the copy it is not reading.
+void KeepLeaving(const std::string& leave) {
+  const int spare = 1 - restoration.leave_current;
+  if (leave.size() <= restoration.leave[spare].size()) {
+    std::memcpy(restoration.leave[spare].data(), leave.data(), leave.size());
+    restoration.leave_length[spare] = leave.size();
+    restoration.leave_current = spare;
+  }
+}
+
+PictureChoice ChosenPictures() {
+  const char* asked = std::getenv(kPicturesVariable);
+  return chosen_pictures.value_or(
+      ParsePictureChoice(asked != nullptr ? asked : "").value_or(PictureChoice::kAuto));
+}
+
 // Without TERM, or with TERM dumb, the terminal is taken to understand no escape sequences.
 bool UnderstandsEscapes() {
   const char* type = std::getenv("TERM");
@@ -176,21 +193,38 @@ TerminalSize SizeOf(int fd) {
   return {size.ws_row, size.ws_col};
 }
 
+// Whether the terminal is to be asked if it draws pictures: pictures are not turned off, and
+// standard input and output are the same terminal, one that understands escape sequences.
+bool MayDrawPictures(const StandardStreams& streams) {
+  termios modes{};
+  return ChosenPictures() != PictureChoice::kOff && UnderstandsEscapes() &&
+         !streams.redirection().input && SameTerminal(streams.input_fd(), streams.output_fd()) &&
+         tcgetattr(streams.input_fd(), &modes) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<console::Host> TerminalHost::TryOpen(const StandardStreams& streams,
                                                      const std::string& earlier_failures,
-                                                     std::string&) {
+                                                     std::string& why_not) {
   // Without a terminal there is nothing to tell: the streams are the console.
   if (isatty(streams.output_fd()) != 1 && isatty(streams.input_fd()) != 1) return nullptr;
-  return std::make_unique<TerminalHost>(streams, earlier_failures);
+  // Where pictures may be drawn, their thread is had before the terminal is taken.
+  std::unique_ptr<PictureThread> picture_thread;
+  if (MayDrawPictures(streams)) {
+    picture_thread = PictureThread::Start(KeepLeaving, why_not);
+    if (!picture_thread) return nullptr;
+  }
+  return std::make_unique<TerminalHost>(streams, earlier_failures, std::move(picture_thread));
 }
 
-TerminalHost::TerminalHost(const StandardStreams& streams, std::string earlier_failures)
+TerminalHost::TerminalHost(const StandardStreams& streams, std::string earlier_failures,
+                           std::unique_ptr<PictureThread> picture_thread)
     : ProcessHost(streams),
       output_fd_(streams.output_fd()),
       draws_(isatty(output_fd_) == 1),
-      plain_(!UnderstandsEscapes()) {
+      plain_(!UnderstandsEscapes()),
+      picture_thread_(std::move(picture_thread)) {
   // Keys typed on the terminal are the program's input unless standard input is redirected;
   // then they only end the title pause, and Ctrl+C and the like keep their usual meaning, the
   // way out of an endless pipe.
@@ -247,11 +281,10 @@ TerminalHost::TerminalHost(const StandardStreams& streams, std::string earlier_f
 void TerminalHost::Choose(std::optional<PictureChoice> pictures) { chosen_pictures = pictures; }
 
 void TerminalHost::StartProbe(const StandardStreams& streams) {
-  const char* asked = std::getenv(kPicturesVariable);
-  picture_choice_ = chosen_pictures.value_or(
-      ParsePictureChoice(asked != nullptr ? asked : "").value_or(PictureChoice::kAuto));
-  if (picture_choice_ == PictureChoice::kOff || plain_ || !restoration.has_modes ||
-      key_fd_ != streams.input_fd() || !SameTerminal(streams.input_fd(), output_fd_)) {
+  picture_choice_ = ChosenPictures();
+  if (picture_thread_ == nullptr || picture_choice_ == PictureChoice::kOff || plain_ ||
+      !restoration.has_modes || key_fd_ != streams.input_fd() ||
+      !SameTerminal(streams.input_fd(), output_fd_)) {
     return;
   }
   winsize size{};
@@ -294,20 +327,13 @@ void TerminalHost::TakeAnswers() {
   }
 }
 
-void TerminalHost::AskSizesAgain() {
-  if (sizes_asked_) return;
-  // Never in the middle of a picture's bytes, where the terminal would take the questions for
-  // part of it.
-  pictures_->Flush();
-  if (pictures_->Writing()) return;
-  WriteAll(output_fd_, kSizeQuestions);
-  sizes_wanted_ = false;
-  sizes_asked_ = true;
-  sizes_answered_ = {};
-  sizes_deadline_ns_ = MonotonicNanoseconds() + kSizesWaitNs;
-}
-
 void TerminalHost::TakeSizeAnswers(const std::vector<TerminalAnswer>& answers) {
+  if (sizes_queued_ && picture_thread_->TakeQuestionsSent()) {
+    sizes_queued_ = false;
+    sizes_asked_ = true;
+    sizes_answered_ = {};
+    sizes_deadline_ns_ = MonotonicNanoseconds() + kSizesWaitNs;
+  }
   if (!sizes_asked_) return;
   bool finished = MonotonicNanoseconds() >= sizes_deadline_ns_;
   for (const TerminalAnswer& answer : answers) {
@@ -373,46 +399,70 @@ bool TerminalHost::ShowsPictures() const {
 
 console::HostAbilities TerminalHost::Abilities() const { return {draws_, pictures_ != nullptr}; }
 
-TerminalHost::~TerminalHost() { GiveBack(); }
+TerminalHost::~TerminalHost() {
+  StopPictures();
+  GiveBack();
+}
 
 void TerminalHost::Show(const console::Screen& screen) {
   screen_ = &screen;
-  if (MonotonicNanoseconds() - last_draw_ns_ >= kDrawIntervalNs) Draw();
+  if (pictures_shown_ && screen.mode == console::ScreenMode::kGraphics) [[likely]] {
+    if (restoration.resized || restoration.resumed) [[unlikely]]
+      FollowPictureSize();
+    picture_thread_->Show(screen);
+  } else if (MonotonicNanoseconds() - last_draw_ns_ >= kDrawIntervalNs) {
+    Draw();
+  }
+}
+
+void TerminalHost::FollowPictures() {
+  if (!pictures_shown_) {
+    restoration.resized = 0;
+    restoration.resumed = 0;
+    relayout_ = false;
+    pictures_shown_ = true;
+    picture_thread_->Begin(*pictures_, CurrentLayout());
+    picture_thread_->Show(*screen_);
+  }
+  if (restoration.resized || restoration.resumed) FollowPictureSize();
+  if (relayout_) {
+    relayout_ = false;
+    picture_thread_->Resize(CurrentLayout());
+  }
+  picture_thread_->HandOverIfWanted();
+}
+
+void TerminalHost::FollowPictureSize() {
+  const bool resized = restoration.resized;
+  restoration.resized = 0;
+  restoration.resumed = 0;
+  // Sizes being asked for lay the picture out anew once answered.
+  if (sizes_queued_ || sizes_asked_) return;
+  if (resized && !TellsPixels(output_fd_)) {
+    // Told in cells only: the frames wait for the terminal's pixels, so that no picture is laid
+    // out for cells it no longer has.
+    picture_thread_->AskBetweenFrames(kSizeQuestions);
+    sizes_queued_ = true;
+    return;
+  }
+  picture_thread_->Resize(CurrentLayout());
+}
+
+void TerminalHost::StopPictures() {
+  if (picture_thread_ == nullptr) return;
+  picture_thread_->Stop();
+  if (sizes_queued_ && picture_thread_->TakeQuestionsSent()) {
+    sizes_queued_ = false;
+    sizes_asked_ = true;
+    sizes_answered_ = {};
+    sizes_deadline_ns_ = MonotonicNanoseconds() + kSizesWaitNs;
+  }
 }
 
 void TerminalHost::Draw() {
   if (screen_fd_ < 0 || screen_ == nullptr || given_back_) return;
   if (ShowsPictures()) {
-    const std::int64_t now = MonotonicNanoseconds();
-    // A change of size told in cells only: the frames wait for the terminal's pixels, so that no
-    // picture is laid out for cells it no longer has.
-    if (pictures_shown_ && restoration.resized && !TellsPixels(output_fd_)) {
-      restoration.resized = 0;
-      sizes_wanted_ = true;
-    }
-    if (sizes_wanted_) AskSizesAgain();
-    if (sizes_wanted_ || sizes_asked_) {
-      pictures_->Flush();
-      NoteLeaving();
-      return;
-    }
-    if (!pictures_shown_ || restoration.resized || restoration.resumed || relayout_) {
-      restoration.resized = 0;
-      restoration.resumed = 0;
-      relayout_ = false;
-      pictures_->Resize(CurrentLayout());
-      pictures_shown_ = true;
-    } else if (now - last_draw_ns_ < kDrawIntervalNs) {
-      // Frames keep their pace however often the screen is shown.
-      frame_skipped_ = true;
-      pictures_->Flush();
-      NoteLeaving();
-      return;
-    }
-    frame_skipped_ = false;
-    pictures_->Frame(*screen_);
-    last_draw_ns_ = now;
-    NoteLeaving();
+    FollowPictures();
     return;
   }
   // Back on the text screen at the end, the picture stays until the leaving clears it.
@@ -431,25 +481,20 @@ void TerminalHost::Draw() {
 }
 
 void TerminalHost::NoteLeaving() {
-  const std::string leave = Leaving(*screen_);
-  const int spare = 1 - restoration.leave_current;
-  if (leave.size() <= restoration.leave[spare].size()) {
-    std::memcpy(restoration.leave[spare].data(), leave.data(), leave.size());
-    restoration.leave_length[spare] = leave.size();
-    restoration.leave_current = spare;
-  }
+  if (!pictures_shown_) KeepLeaving(Leaving(*screen_));
 }
 
 bool TerminalHost::ReadKeys(int timeout_ms) {
   // A descriptor below zero is passed over.
   const int keys = keyboard_gone_ ? -1 : key_fd_;
-  const int picture = ShowsPictures() && pictures_->Writing() ? pictures_->fd() : -1;
-  pollfd ready[] = {{keys, POLLIN, 0}, {QuitSignalDescriptor(), POLLIN, 0}, {picture, POLLOUT, 0}};
+  const int news = pictures_shown_ ? picture_thread_->news_fd() : -1;
+  pollfd ready[] = {{keys, POLLIN, 0}, {QuitSignalDescriptor(), POLLIN, 0}, {news, POLLIN, 0}};
   if (poll(ready, 3, timeout_ms) <= 0) return false;
   if (ready[1].revents != 0 && QuitSignalArrived()) quit_asked_ = true;
   if (ready[2].revents != 0) {
-    pictures_->Flush();
-    NoteLeaving();
+    // The pictures' thread waits for a screen, or has asked the terminal for its sizes.
+    picture_thread_->TakeNews();
+    if (ShowsPictures()) picture_thread_->HandOverIfWanted();
   }
   if (ready[0].revents == 0) return false;
   std::array<char, 256> bytes;
@@ -510,9 +555,9 @@ bool TerminalHost::WaitForInput(console::InputEvent& event, console::Deadline de
     if (decoder_.Holding() && MonotonicNanoseconds() - last_byte_ns_ >= kEscapeWaitNs) continue;
     if (deadline.kind == Kind::kNow) return false;
     if (deadline.kind == Kind::kAt && NanosecondsUntil(deadline.time) == 0) return false;
-    // Woken by a signal, such as a change of size: bring the terminal up to date and wait on.
-    if (restoration.resized || restoration.resumed || sizes_wanted_) Draw();
-    if (frame_skipped_ && MonotonicNanoseconds() - last_draw_ns_ >= kDrawIntervalNs) Draw();
+    // Woken by a signal, such as a change of size, or by the pictures' thread: bring the
+    // terminal up to date and wait on.
+    if (restoration.resized || restoration.resumed || ShowsPictures()) Draw();
   }
 }
 
@@ -536,6 +581,8 @@ void TerminalHost::GiveBack() {
 }
 
 void TerminalHost::Exit(int status) {
+  // A frame being written is cut short: the leaving ends it.
+  StopPictures();
   // Sizes asked for and not yet answered would reach the shell: their answer is waited for.
   while (sizes_asked_) {
     const std::int64_t rest = sizes_deadline_ns_ - MonotonicNanoseconds();
@@ -547,7 +594,7 @@ void TerminalHost::Exit(int status) {
     }
     TakeAnswers();
   }
-  Draw();
+  if (!pictures_shown_) Draw();
   GiveBack();
   std::exit(status);
 }

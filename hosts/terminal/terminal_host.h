@@ -17,6 +17,7 @@
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/line_screen.h"
 #include "hosts/terminal/picture_probe.h"
+#include "hosts/terminal/picture_thread.h"
 #include "hosts/terminal/terminal_pictures.h"
 #include "hosts/terminal/vt_screen.h"
 
@@ -37,8 +38,10 @@ class TerminalHost : public ProcessHost {
   // terminal's console; when standard input is redirected they come from the controlling
   // terminal, and then the terminal's own signal keys stay on. `earlier_failures`, when not
   // empty, is written to standard error as lines before the terminal is taken, and again once it
-  // has been given back if standard error is the terminal drawn on.
-  explicit TerminalHost(const StandardStreams& streams, std::string earlier_failures = "");
+  // has been given back if standard error is the terminal drawn on. Pictures are drawn by
+  // `picture_thread`, where there is one.
+  TerminalHost(const StandardStreams& streams, std::string earlier_failures,
+               std::unique_ptr<PictureThread> picture_thread);
   // The pictures the command line chose, before the host opens; without a choice,
   // QUIBEL_TANVOR_PICTURES's (auto when unset or unknown).
   static void Choose(std::optional<PictureChoice> pictures);
@@ -54,6 +57,14 @@ class TerminalHost : public ProcessHost {
 
  private:
   void Draw();
+  // The graphics screen as pictures: started, laid out anew where the terminal changed, and the
+  // screen handed to the pictures' thread where it waits for one.
+  void FollowPictures();
+  // After a change of size or a stop: the picture laid out anew at once where TIOCGWINSZ tells
+  // the pixels, else once the terminal has answered the questions for them, asked between frames.
+  void FollowPictureSize();
+  // Ends the pictures' thread; sizes it has asked for are then awaited like others.
+  void StopPictures();
   // Reads what the keyboard sent within `timeout_ms` (-1: no limit); false when nothing came.
   bool ReadKeys(int timeout_ms);
   void GiveBack();
@@ -62,15 +73,14 @@ class TerminalHost : public ProcessHost {
   void StartProbe(const StandardStreams& streams);
   // Takes the answers the decoder found; ends the exchange at its last answer or deadline.
   void TakeAnswers();
-  // After a change of size that TIOCGWINSZ tells in cells only: asks the terminal for its sizes
-  // in pixels once the frame being written is out, and takes the answers to that.
-  void AskSizesAgain();
+  // Takes the answers to the sizes asked for again after a change of size.
   void TakeSizeAnswers(const std::vector<TerminalAnswer>& answers);
   // Whether the graphics screen is up and shown as pictures.
   bool ShowsPictures() const;
   // The picture's place for the terminal's size now.
   PictureLayout CurrentLayout();
-  // Keeps the bytes that leave the terminal for a signal handler to write.
+  // Keeps the bytes that leave the terminal for a signal handler to write; once the pictures are
+  // shown, their thread keeps them.
   void NoteLeaving();
   // The bytes that leave the terminal as a shell expects it.
   std::string Leaving(const console::Screen& screen) const;
@@ -102,14 +112,14 @@ class TerminalHost : public ProcessHost {
   std::deque<TerminalKey> held_keys_;    // arrived while the terminal's answer was awaited
   std::deque<TerminalKey> typed_ahead_;  // arrived before the queries went out
   PixelSizes pixel_sizes_;
-  bool sizes_wanted_ = false;  // to be asked for again, once no frame is being written
+  bool sizes_queued_ = false;  // to be asked for again, once no frame is being written
   bool sizes_asked_ = false;   // asked for again; frames wait for the answer
   std::int64_t sizes_deadline_ns_ = 0;
   PixelSizes sizes_answered_;  // what the terminal has answered to that so far
   bool relayout_ = false;      // the answer came: the picture is laid out anew
   std::unique_ptr<TerminalPictures> pictures_;
-  bool pictures_shown_ = false;  // the graphics screen has been drawn as pictures
-  bool frame_skipped_ = false;   // a frame was left for later, to keep the frames' pace
+  bool pictures_shown_ = false;  // handed to the pictures' thread, which alone touches them
+  std::unique_ptr<PictureThread> picture_thread_;
 };
 
 }  // namespace hosts

@@ -98,6 +98,7 @@ void TerminalPictures::Frame(const console::Screen& screen) {
     out_ += EncodeKitty(frame, kKittyImageId);
     kitty_edit_ = frame.before != nullptr;
   }
+  picture_bytes_ = true;
   std::swap(shown_, *now);
   Flush();
 }
@@ -116,9 +117,16 @@ void TerminalPictures::Flush() {
   }
 }
 
+void TerminalPictures::Send(std::string_view bytes) {
+  out_ = bytes;
+  sent_ = 0;
+  picture_bytes_ = false;
+  Flush();
+}
+
 std::string TerminalPictures::Leave() const {
   std::string out;
-  if (Writing()) {
+  if (Writing() && picture_bytes_) {
     // A string cut short is ended; the kitty protocol also awaits the transmission's end.
     out += kStringTerminator;
     if (protocol_ == PictureProtocol::kKitty) {

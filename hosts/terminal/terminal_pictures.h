@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/screen.h"
 #include "hosts/picture/frame.h"
@@ -16,6 +17,9 @@ namespace hosts {
 
 // A reduction by more than this leaves too little of the picture to be worth showing.
 inline constexpr int kMaxPictureReduction = 4;
+
+// The terminal is sent a frame at most this often.
+inline constexpr std::int64_t kFrameIntervalNs = 16'000'000;
 
 // Where the picture goes in the terminal: its factor (picture/indexed_resize.h), its size in
 // pixels and its top left cell, from 0.
@@ -60,6 +64,8 @@ class TerminalPictures {
   void Frame(const console::Screen& screen);
   // Writes what it can of the frame without waiting.
   void Flush();
+  // Writes `bytes` (other than a picture's) between two frames, as Frame writes a frame.
+  void Send(std::string_view bytes);
 
   // The bytes that end a frame cut short, take the picture away and show the cursor.
   std::string Leave() const;
@@ -74,7 +80,8 @@ class TerminalPictures {
   picture::IndexedPicture shown_;    // what the terminal was sent last, before enlarging
   std::string out_;
   std::size_t sent_ = 0;
-  bool kitty_edit_ = false;  // the frame being written edits the kitty image
+  bool kitty_edit_ = false;     // the frame being written edits the kitty image
+  bool picture_bytes_ = false;  // what is being written is a picture's
 };
 
 }  // namespace hosts

@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "demo/demo.h"
 #include "tests/support/child_process.h"
+#include "tests/support/limited_program.h"
 
 namespace {
 
@@ -201,43 +201,6 @@ struct LimitCase {
   std::string error;  // what standard error says
 };
 
-// A user's limits, and not root's, which the process limit passes over: as root, the program
-// runs as nobody, from a folder that nobody may read.
-class LimitedProgram {
- public:
-  LimitedProgram() {
-    if (geteuid() != 0) return;
-    char pattern[] = "/tmp/qt-limited-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    folder_ = pattern;
-    std::filesystem::permissions(
-        folder_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                     std::filesystem::perms::others_exec);
-    program_ = folder_ / "quibel-tanvor";
-    std::filesystem::copy_file(QUIBEL_PROGRAM, program_);
-  }
-  ~LimitedProgram() {
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
-  }
-
-  std::vector<std::string> Command(const LimitCase& test) const {
-    std::vector<std::string> command;
-    if (!folder_.empty()) {
-      command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    }
-    command.insert(command.end(), test.limit.begin(), test.limit.end());
-    command.push_back("/usr/bin/env");
-    command.insert(command.end(), test.environment.begin(), test.environment.end());
-    command.push_back(folder_.empty() ? std::string(QUIBEL_PROGRAM) : program_.string());
-    return command;
-  }
-
- private:
-  std::filesystem::path folder_;
-  std::filesystem::path program_;
-};
-
 TEST_F(ProgramStreamsTest, UnderAUsersLimitsTheRunFallsBackToTheStreamsAndEndsWithStatusZero) {
   // A display that cannot be had: what stands in the way comes first. The leak check at the end
   // of a sanitized run needs a thread of its own.
@@ -253,9 +216,10 @@ TEST_F(ProgramStreamsTest, UnderAUsersLimitsTheRunFallsBackToTheStreamsAndEndsWi
        display,
        "quibel-tanvor: no window: cannot start the display's thread: "},
   };
-  const LimitedProgram program;
+  const testing_support::LimitedProgram program(QUIBEL_PROGRAM);
   for (const LimitCase& test : cases) {
-    const testing_support::ChildResult result = RunChild(program.Command(test));
+    const testing_support::ChildResult result =
+        RunChild(program.Command(test.limit, test.environment));
     EXPECT_EQ(result.signal, 0) << test.name;
     EXPECT_EQ(result.exit_status, 0) << test.name;
     EXPECT_EQ(result.out, kPlainOutput) << test.name;

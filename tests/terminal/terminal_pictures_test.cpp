@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/limited_program.h"
 #include "tests/terminal/scripted_terminal.h"
 
 namespace {
@@ -245,6 +246,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1bP9;1;0q\"1;1;640;"},
         ResizeCase{"silent", "", "\x1bP9;1;0q\"1;1;320;"}),
     [](const testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
+
+// Under a user's limit that leaves no thread for the pictures, a terminal that draws them is
+// told why there are none and gets the plain streams' run, ended with status 0.
+TEST(PictureThreadLimitTest, NoThreadToBeHadMeansThePlainStreamsRun) {
+  const testing_support::LimitedProgram program(QUIBEL_PROGRAM);
+  TerminalScript script;
+  script.answer = kKitty;
+  script.pixel_width = 800;
+  script.pixel_height = 600;
+  // The leak check at the end of a sanitized run needs a thread of its own.
+  ScriptedTerminal terminal(
+      program.Command({"/usr/bin/prlimit", "--nproc=1"}, {"ASAN_OPTIONS=detect_leaks=0"}), script);
+  ASSERT_TRUE(
+      terminal.AwaitOutput("quibel-tanvor: no terminal: cannot start the pictures' thread: "))
+      << terminal.Output();
+  ASSERT_TRUE(terminal.AwaitOutput("Illegal")) << terminal.Output();
+  const auto result = terminal.TypeUntilEnd("x\n");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->exit_status, 0);
+  // Neither asked about pictures nor sent one.
+  EXPECT_EQ(terminal.Output().find("\x1b_G"), std::string::npos);
+}
 
 // A terminal that reads only 1 MB/s: frames keep coming, fewer of them, and Escape still ends
 // the run at once, with no backlog of frames to wait for; in either protocol.
