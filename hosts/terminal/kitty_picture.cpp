@@ -11,10 +11,13 @@ namespace hosts {
 
 namespace {
 
-// Each colour as the bytes red, green, blue and an opaque alpha, the first lowest; 0 is a
-// transparent pixel, which leaves the image as it was.
-constexpr std::array<std::uint32_t, 16> kOpaque = [] {
-  std::array<std::uint32_t, 16> pixels{};
+// A pixel as it is sent: a colour's index, or kTransparent, which leaves the image as it was.
+constexpr std::uint8_t kTransparent = 16;
+
+// Each code's pixel: a colour as the bytes red, green, blue and an opaque alpha, the first
+// lowest; transparent as 0.
+constexpr std::array<std::uint32_t, 17> kPixels = [] {
+  std::array<std::uint32_t, 17> pixels{};
   for (std::size_t i = 0; i < console::kPalette.size(); ++i) {
     const console::Rgb6 colour = console::kPalette[i];
     pixels[i] = std::uint32_t{console::EightBitLevel(colour.red)} |
@@ -23,6 +26,17 @@ constexpr std::array<std::uint32_t, 16> kOpaque = [] {
   }
   return pixels;
 }();
+
+// Runs are found among the codes: two codes are the same pixel only if they are the same code.
+constexpr bool kPixelsDistinct = [] {
+  for (std::size_t i = 0; i < kPixels.size(); ++i) {
+    for (std::size_t j = i + 1; j < kPixels.size(); ++j) {
+      if (kPixels[i] == kPixels[j]) return false;
+    }
+  }
+  return true;
+}();
+static_assert(kPixelsDistinct);
 
 constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -59,34 +73,34 @@ std::string Compressed(const ScaledFrame& frame, const PictureBox& box) {
   const int width = box.right - box.left;
   const int row_bytes = 4 * width * scale;
   const bool repeat = PixelRunsZlib::Reaches(row_bytes);
-  // The row as sent, and the one above it.
-  std::vector<std::uint32_t> line(static_cast<std::size_t>(width));
-  std::vector<std::uint32_t> above = line;
+  // The row's codes as sent, and the one above it.
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(width));
+  std::vector<std::uint8_t> above = line;
   bool has_above = false;
   for (int y = box.top; y < box.bottom; ++y) {
     const std::uint8_t* now = frame.Row(y) + box.left;
-    std::uint32_t* pixels = line.data();
+    std::uint8_t* codes = line.data();
     if (frame.before != nullptr) {
       const std::uint8_t* before = frame.RowBefore(y) + box.left;
       // An unchanged pixel may be sent transparent or in its colour: whichever goes on with
       // the run before it, so that a wiped screen is long runs of black, not black and holes.
-      std::uint32_t run = 0;
+      std::uint8_t run = kTransparent;
       for (int x = 0; x < width; ++x) {
-        const std::uint32_t colour = kOpaque[now[x] & 15];
+        const std::uint8_t colour = now[x] & 15;
         if (before[x] != now[x]) {
           run = colour;
         } else if (run != colour) {
-          run = 0;
+          run = kTransparent;
         }
-        pixels[x] = run;
+        codes[x] = run;
       }
     } else {
-      for (int x = 0; x < width; ++x) pixels[x] = kOpaque[now[x] & 15];
+      for (int x = 0; x < width; ++x) codes[x] = now[x] & 15;
     }
-    const std::uint32_t* up = above.data();
-    if (SameBytes(pixels + 1, pixels, 4 * (width - 1)) == 4 * (width - 1)) {
+    const std::uint8_t* up = above.data();
+    if (SameBytes(codes + 1, codes, width - 1) == width - 1) {
       // One run, repeated rows and all: cheaper as the run going on than as copies of a row.
-      zlib.Pixels(pixels[0], width * scale * scale);
+      zlib.Pixels(kPixels[codes[0]], width * scale * scale);
       zlib.EndRow(row_bytes * scale, 0);
       std::swap(line, above);
       has_above = repeat;
@@ -94,21 +108,20 @@ std::string Compressed(const ScaledFrame& frame, const PictureBox& box) {
     }
     for (int sent = 0; sent < (repeat ? 1 : scale); ++sent) {
       for (int x = 0; x < width;) {
-        const int rest = 4 * (width - x);
-        const int same = 1 + SameBytes(pixels + x + 1, pixels + x, rest - 4) / 4;
-        const int common =
-            has_above && up[x] == pixels[x] ? SameBytes(up + x, pixels + x, rest) / 4 : 0;
+        const int rest = width - x;
+        const int same = 1 + SameBytes(codes + x + 1, codes + x, rest - 1);
+        const int common = has_above && up[x] == codes[x] ? SameBytes(up + x, codes + x, rest) : 0;
         // A run is the cheaper copy, four bytes back rather than a row.
         if (common > same) {
           // Several runs at once, counted one by one.
           zlib.CopyBack(common * scale, row_bytes);
           for (const int end = x + common; x < end;) {
-            const int length = 1 + SameBytes(pixels + x + 1, pixels + x, 4 * (end - x - 1)) / 4;
-            zlib.Copied(pixels[x], length * scale);
+            const int length = 1 + SameBytes(codes + x + 1, codes + x, end - x - 1);
+            zlib.Copied(kPixels[codes[x]], length * scale);
             x += length;
           }
         } else {
-          zlib.Pixels(pixels[x], same * scale);
+          zlib.Pixels(kPixels[codes[x]], same * scale);
           x += same;
         }
       }

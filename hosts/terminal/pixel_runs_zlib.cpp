@@ -4,16 +4,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <queue>
 #include <vector>
 
 namespace hosts {
 
+using namespace deflate;
+
 namespace {
 
 constexpr std::uint32_t kAdlerBase = 65521;
-constexpr int kLongestCopy = 258;
 
 // A code as it is put into the stream: its bits in the order they are written, the first lowest.
 struct Code {
@@ -26,49 +29,6 @@ constexpr std::uint32_t Reversed(std::uint32_t code, int count) {
   std::uint32_t out = 0;
   for (int i = 0; i < count; ++i) out |= (code >> i & 1) << (count - 1 - i);
   return out;
-}
-
-constexpr std::array<int, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                             15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                             67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<int, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<int, 30> kDistanceBase = {
-    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<int, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
-                                                4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
-                                                9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-
-// Each length's symbol, less 257, from 3 to 258.
-constexpr auto kLengthSymbols = [] {
-  std::array<std::uint8_t, kLongestCopy + 1> symbols{};
-  for (int symbol = 0; symbol < 29; ++symbol) {
-    const int end = symbol + 1 < 29 ? kLengthBase[symbol + 1] : kLongestCopy + 1;
-    for (int length = kLengthBase[symbol]; length < end; ++length) {
-      symbols[static_cast<std::size_t>(length)] = static_cast<std::uint8_t>(symbol);
-    }
-  }
-  return symbols;
-}();
-
-// A distance's symbol: the first 256 distances looked up one by one, the rest by 128s, which
-// is how finely the symbols beyond them are set.
-constexpr auto kDistanceSymbols = [] {
-  std::array<std::uint8_t, 512> symbols{};
-  for (int symbol = 0; symbol < 30; ++symbol) {
-    const int end = symbol + 1 < 30 ? kDistanceBase[symbol + 1] : 32769;
-    for (int distance = kDistanceBase[symbol]; distance < end; ++distance) {
-      const int slot = distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7);
-      symbols[static_cast<std::size_t>(slot)] = static_cast<std::uint8_t>(symbol);
-    }
-  }
-  return symbols;
-}();
-
-int DistanceSymbol(int distance) {
-  return kDistanceSymbols[static_cast<std::size_t>(distance <= 256 ? distance - 1
-                                                                   : 256 + ((distance - 1) >> 7))];
 }
 
 // The lengths of a Huffman code for symbols of `counts`, none longer than `limit`: where the
@@ -136,82 +96,34 @@ std::vector<Code> Codes(const std::vector<int>& lengths) {
 
 PixelRunsZlib::PixelRunsZlib(std::string& out) : out_(out), at_(out.size()) {
   out_.resize(at_ + 4096);
-  tokens_.reserve(1 << 16);
   // The header of the fastest level; the one block, its codes made for it, comes at the end.
   out_[at_++] = '\x78';
   out_[at_++] = '\x01';
 }
 
-void PixelRunsZlib::Put(std::uint64_t bits, int count) {
+inline void PixelRunsZlib::Put(std::uint64_t bits, int count) {
+  // Eight bytes written at once, as many of them kept as are whole; fewer than eight bits stay.
   pending_ |= bits << pending_count_;
   pending_count_ += count;
-  if (pending_count_ >= 32) {
-    if (out_.size() - at_ < 8) out_.resize(out_.size() * 2);
-    char* to = out_.data() + at_;
-    to[0] = static_cast<char>(pending_);
-    to[1] = static_cast<char>(pending_ >> 8);
-    to[2] = static_cast<char>(pending_ >> 16);
-    to[3] = static_cast<char>(pending_ >> 24);
-    at_ += 4;
-    pending_ >>= 32;
-    pending_count_ -= 32;
-  }
-}
-
-void PixelRunsZlib::Copy(int length, int distance) {
-  const int far = DistanceSymbol(distance);
-  position_ += length;
-  while (length > 0) {
-    // Never leave fewer than the three bytes a copy needs.
-    int part = length > kLongestCopy ? kLongestCopy : length;
-    if (length - part > 0 && length - part < 3) part -= 3;
-    tokens_.push_back(kCopy | static_cast<std::uint32_t>(part) << 16 |
-                      static_cast<std::uint32_t>(distance - 1));
-    ++symbol_counts_[257 + kLengthSymbols[static_cast<std::size_t>(part)]];
-    ++distance_counts_[static_cast<std::size_t>(far)];
-    length -= part;
-  }
-}
-
-void PixelRunsZlib::Literal(std::uint32_t byte) {
-  tokens_.push_back(byte);
-  ++symbol_counts_[byte];
-}
-
-void PixelRunsZlib::Pixels(std::uint32_t pixel, int count) {
-  if (count <= 0) return;
-  const Seen& seen = seen_[Slot(pixel)];
-  if (position_ > 0 && pixel == last_) {
-    // The run before goes on: all of it a copy of the pixel before.
-    Copy(4 * count, 4);
-    Copied(pixel, count);
-    return;
-  }
-  if (seen.at >= 0 && seen.pixel == pixel && position_ - seen.at <= kWindow) {
-    Copy(4, static_cast<int>(position_ - seen.at));
+  if (out_.size() - at_ < 8) [[unlikely]]
+    out_.resize(out_.size() * 2);
+  char* to = out_.data() + at_;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(to, &pending_, 8);
   } else {
-    for (int shift = 0; shift < 32; shift += 8) Literal(pixel >> shift & 0xFF);
-    position_ += 4;
+    for (int i = 0; i < 8; ++i) to[i] = static_cast<char>(pending_ >> (8 * i));
   }
-  // The rest a copy of the pixel before, four bytes back: a multiple of four, never 1 or 2.
-  if (count > 1) Copy(4 * (count - 1), 4);
-  Saw(pixel, position_ - 4);
-  Copied(pixel, count);
+  const int whole = pending_count_ & ~7;
+  at_ += static_cast<std::size_t>(whole >> 3);
+  pending_ >>= whole;  // below 64: at most 56 bits come at a time
+  pending_count_ -= whole;
 }
 
-void PixelRunsZlib::CopyBack(int count, int distance) { Copy(4 * count, distance); }
-
-void PixelRunsZlib::Copied(std::uint32_t pixel, int count) {
-  last_ = pixel;
-  // The checksum of `count` pixels at once: each adds the bytes' sum to the first sum, and to
-  // the second four times the first sum before it and the bytes weighted 4, 3, 2, 1. A row's
-  // sums stay far below 2^64 unreduced.
-  const std::uint64_t n = static_cast<std::uint64_t>(count);
-  const std::uint64_t a = pixel & 0xFF, b = pixel >> 8 & 0xFF, c = pixel >> 16 & 0xFF,
-                      d = pixel >> 24;
-  const std::uint64_t sum = a + b + c + d;
-  row_sum_of_sums_ += 4 * n * row_sum_ + 2 * sum * n * (n - 1) + n * (4 * a + 3 * b + 2 * c + d);
-  row_sum_ += n * sum;
+void PixelRunsZlib::GrowTokens() {
+  auto more = std::make_unique_for_overwrite<std::uint32_t[]>(token_room_ * 2);
+  std::memcpy(more.get(), tokens_.get(), token_room_ * sizeof(std::uint32_t));
+  tokens_ = std::move(more);
+  token_room_ *= 2;
 }
 
 void PixelRunsZlib::EndRow(int row_bytes, int copies) {
@@ -293,27 +205,66 @@ void PixelRunsZlib::Finish() {
   }
   const std::vector<Code> symbol_codes = Codes(symbol_lengths);
   const std::vector<Code> distance_codes = Codes(distance_lengths);
-  for (const std::uint32_t token : tokens_) {
-    if ((token & kCopy) == 0) {
-      const Code& code = symbol_codes[token];
-      Put(code.bits, code.count);
-      continue;
-    }
-    const int length = static_cast<int>(token >> 16 & 0x1FF);
-    const int distance = static_cast<int>(token & 0xFFFF) + 1;
-    const int length_symbol = kLengthSymbols[static_cast<std::size_t>(length)];
-    const Code& length_code = symbol_codes[static_cast<std::size_t>(257 + length_symbol)];
-    Put(length_code.bits |
-            std::uint64_t(static_cast<std::uint32_t>(length - kLengthBase[length_symbol]))
-                << length_code.count,
-        length_code.count + kLengthExtra[length_symbol]);
-    const int distance_symbol = DistanceSymbol(distance);
-    const Code& distance_code = distance_codes[static_cast<std::size_t>(distance_symbol)];
-    Put(distance_code.bits |
-            std::uint64_t(static_cast<std::uint32_t>(distance - kDistanceBase[distance_symbol]))
-                << distance_code.count,
-        distance_code.count + kDistanceExtra[distance_symbol]);
+  // Each length's code with its extra bits, and each distance symbol's, looked up once a copy.
+  std::array<Code, kLongestCopy + 1> length_codes{};
+  for (int length = 3; length <= kLongestCopy; ++length) {
+    const int symbol = kLengthSymbols[static_cast<std::size_t>(length)];
+    const Code& code = symbol_codes[static_cast<std::size_t>(257 + symbol)];
+    length_codes[static_cast<std::size_t>(length)] = {
+        code.bits | static_cast<std::uint32_t>(length - kLengthBase[symbol]) << code.count,
+        code.count + kLengthExtra[symbol]};
   }
+  std::array<Code, 30> far_codes{};
+  std::array<std::uint32_t, 30> far_bases{};
+  for (std::size_t symbol = 0; symbol < distance_codes.size(); ++symbol) {
+    far_codes[symbol] = {distance_codes[symbol].bits,
+                         distance_codes[symbol].count + kDistanceExtra[symbol]};
+    far_bases[symbol] = static_cast<std::uint32_t>(kDistanceBase[symbol] - 1);
+  }
+  // The tokens a batch at a time, with room made first for the longest they can be, six bytes
+  // each; the bits kept in registers meanwhile.
+  constexpr std::size_t kBatch = 4096;
+  std::uint64_t pending = pending_;
+  int pending_count = pending_count_;
+  for (std::size_t first = 0; first < token_count_; first += kBatch) {
+    const std::size_t last = std::min(token_count_, first + kBatch);
+    const std::size_t room = (last - first) * 6 + 8;
+    if (out_.size() - at_ < room) out_.resize(std::max(out_.size() * 2, at_ + room));
+    char* to = out_.data() + at_;
+    const auto put = [&](std::uint64_t bits, int count) {
+      pending |= bits << pending_count;
+      pending_count += count;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(to, &pending, 8);
+      } else {
+        for (int i = 0; i < 8; ++i) to[i] = static_cast<char>(pending >> (8 * i));
+      }
+      const int whole = pending_count & ~7;
+      to += whole >> 3;
+      pending >>= whole;  // below 64: at most 56 bits come at a time
+      pending_count -= whole;
+    };
+    for (std::size_t i = first; i < last; ++i) {
+      const std::uint32_t token = tokens_[i];
+      if ((token & kCopy) == 0) {
+        const Code& code = symbol_codes[token];
+        put(code.bits, code.count);
+        continue;
+      }
+      const Code& length_code = length_codes[token >> kLengthShift & 0x1FF];
+      const std::uint32_t far = token >> kDistanceSymbolShift & 31;
+      const Code& far_code = far_codes[far];
+      // Both in one: at most 20 bits for the length, 28 for the distance.
+      const std::uint64_t distance_bits =
+          far_code.bits | std::uint64_t{(token & 0x7FFF) - far_bases[far]}
+                              << distance_codes[far].count;
+      put(length_code.bits | distance_bits << length_code.count,
+          length_code.count + far_code.count);
+    }
+    at_ = static_cast<std::size_t>(to - out_.data());
+  }
+  pending_ = pending;
+  pending_count_ = pending_count;
   const Code& end = symbol_codes[kEndOfBlock];
   Put(end.bits, end.count);
   out_.resize(at_);
