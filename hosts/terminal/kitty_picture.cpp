@@ -68,7 +68,8 @@ void AppendBase64(std::string& out, const unsigned char* bytes, std::size_t size
 // The pixels of `box` row by row, each enlarged row sent once and repeated.
 std::string Compressed(const ScaledFrame& frame, const PictureBox& box) {
   std::string packed;
-  PixelRunsZlib zlib(packed);
+  PixelRunsZlib zlib(packed, static_cast<std::size_t>(box.right - box.left) *
+                                 static_cast<std::size_t>(box.bottom - box.top));
   const int scale = frame.scale;
   const int width = box.right - box.left;
   const int row_bytes = 4 * width * scale;

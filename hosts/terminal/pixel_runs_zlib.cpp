@@ -94,20 +94,19 @@ std::vector<Code> Codes(const std::vector<int>& lengths) {
 
 }  // namespace
 
-PixelRunsZlib::PixelRunsZlib(std::string& out) : out_(out), at_(out.size()) {
-  out_.resize(at_ + 4096);
+PixelRunsZlib::PixelRunsZlib(std::string& out, std::size_t pixels)
+    : token_room_(std::max<std::size_t>(pixels, 4096)),
+      tokens_(std::make_unique_for_overwrite<std::uint32_t[]>(token_room_)),
+      out_(out) {
   // The header of the fastest level; the one block, its codes made for it, comes at the end.
-  out_[at_++] = '\x78';
-  out_[at_++] = '\x01';
+  out_ += "\x78\x01";
 }
 
 inline void PixelRunsZlib::Put(std::uint64_t bits, int count) {
   // Eight bytes written at once, as many of them kept as are whole; fewer than eight bits stay.
   pending_ |= bits << pending_count_;
   pending_count_ += count;
-  if (out_.size() - at_ < 8) [[unlikely]]
-    out_.resize(out_.size() * 2);
-  char* to = out_.data() + at_;
+  char* to = bytes_.get() + at_;
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(to, &pending_, 8);
   } else {
@@ -138,6 +137,10 @@ void PixelRunsZlib::EndRow(int row_bytes, int copies) {
 }
 
 void PixelRunsZlib::Finish() {
+  // Room for the codes' lengths, and the longest each token can be, six bytes; unset until
+  // written.
+  bytes_ = std::make_unique_for_overwrite<char[]>(token_count_ * 6 + 1024);
+  at_ = 0;
   ++symbol_counts_[kEndOfBlock];
   const std::vector<int> symbol_lengths =
       CodeLengths(std::vector<std::uint64_t>(symbol_counts_.begin(), symbol_counts_.end()), 15);
@@ -221,53 +224,45 @@ void PixelRunsZlib::Finish() {
                          distance_codes[symbol].count + kDistanceExtra[symbol]};
     far_bases[symbol] = static_cast<std::uint32_t>(kDistanceBase[symbol] - 1);
   }
-  // The tokens a batch at a time, with room made first for the longest they can be, six bytes
-  // each; the bits kept in registers meanwhile.
-  constexpr std::size_t kBatch = 4096;
+  // The tokens coded with the bits kept in registers.
   std::uint64_t pending = pending_;
   int pending_count = pending_count_;
-  for (std::size_t first = 0; first < token_count_; first += kBatch) {
-    const std::size_t last = std::min(token_count_, first + kBatch);
-    const std::size_t room = (last - first) * 6 + 8;
-    if (out_.size() - at_ < room) out_.resize(std::max(out_.size() * 2, at_ + room));
-    char* to = out_.data() + at_;
-    const auto put = [&](std::uint64_t bits, int count) {
-      pending |= bits << pending_count;
-      pending_count += count;
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(to, &pending, 8);
-      } else {
-        for (int i = 0; i < 8; ++i) to[i] = static_cast<char>(pending >> (8 * i));
-      }
-      const int whole = pending_count & ~7;
-      to += whole >> 3;
-      pending >>= whole;  // below 64: at most 56 bits come at a time
-      pending_count -= whole;
-    };
-    for (std::size_t i = first; i < last; ++i) {
-      const std::uint32_t token = tokens_[i];
-      if ((token & kCopy) == 0) {
-        const Code& code = symbol_codes[token];
-        put(code.bits, code.count);
-        continue;
-      }
-      const Code& length_code = length_codes[token >> kLengthShift & 0x1FF];
-      const std::uint32_t far = token >> kDistanceSymbolShift & 31;
-      const Code& far_code = far_codes[far];
-      // Both in one: at most 20 bits for the length, 28 for the distance.
-      const std::uint64_t distance_bits =
-          far_code.bits | std::uint64_t{(token & 0x7FFF) - far_bases[far]}
-                              << distance_codes[far].count;
-      put(length_code.bits | distance_bits << length_code.count,
-          length_code.count + far_code.count);
+  char* to = bytes_.get() + at_;
+  const auto put = [&](std::uint64_t bits, int count) {
+    pending |= bits << pending_count;
+    pending_count += count;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(to, &pending, 8);
+    } else {
+      for (int i = 0; i < 8; ++i) to[i] = static_cast<char>(pending >> (8 * i));
     }
-    at_ = static_cast<std::size_t>(to - out_.data());
+    const int whole = pending_count & ~7;
+    to += whole >> 3;
+    pending >>= whole;  // below 64: at most 56 bits come at a time
+    pending_count -= whole;
+  };
+  for (std::size_t i = 0; i < token_count_; ++i) {
+    const std::uint32_t token = tokens_[i];
+    if ((token & kCopy) == 0) {
+      const Code& code = symbol_codes[token];
+      put(code.bits, code.count);
+      continue;
+    }
+    const Code& length_code = length_codes[token >> kLengthShift & 0x1FF];
+    const std::uint32_t far = token >> kDistanceSymbolShift & 31;
+    const Code& far_code = far_codes[far];
+    // Both in one: at most 20 bits for the length, 28 for the distance.
+    const std::uint64_t distance_bits =
+        far_code.bits | std::uint64_t{(token & 0x7FFF) - far_bases[far]}
+                            << distance_codes[far].count;
+    put(length_code.bits | distance_bits << length_code.count, length_code.count + far_code.count);
   }
+  at_ = static_cast<std::size_t>(to - bytes_.get());
   pending_ = pending;
   pending_count_ = pending_count;
   const Code& end = symbol_codes[kEndOfBlock];
   Put(end.bits, end.count);
-  out_.resize(at_);
+  out_.append(bytes_.get(), at_);
   while (pending_count_ > 0) {
     out_ += static_cast<char>(pending_);
     pending_ >>= 8;

@@ -65,8 +65,8 @@ inline int DistanceSymbol(int distance) {
 
 class PixelRunsZlib {
  public:
-  // Appends the stream to `out`.
-  explicit PixelRunsZlib(std::string& out);
+  // Appends the stream to `out`; room is made at once for about `pixels` runs.
+  explicit PixelRunsZlib(std::string& out, std::size_t pixels = 0);
 
   // `count` pixels of the bytes `pixel` (in memory order, the first byte lowest).
   void Pixels(std::uint32_t pixel, int count);
@@ -106,15 +106,16 @@ class PixelRunsZlib {
   static constexpr int kDistanceSymbolShift = 15;
   static constexpr std::size_t kEndOfBlock = 256;
   // Left unset until written: a frame holds a few hundred thousand.
-  std::size_t token_room_ = 1 << 16;
-  std::unique_ptr<std::uint32_t[]> tokens_ =
-      std::make_unique_for_overwrite<std::uint32_t[]>(token_room_);
+  std::size_t token_room_;
+  std::unique_ptr<std::uint32_t[]> tokens_;
   std::size_t token_count_ = 0;
   std::array<std::uint64_t, 286> symbol_counts_{};
   std::array<std::uint64_t, 30> distance_counts_{};
 
   std::string& out_;
-  std::size_t at_;  // bytes of out_ written; the rest is room
+  // The block's bytes, made at its end with room for all of them.
+  std::unique_ptr<char[]> bytes_;
+  std::size_t at_ = 0;
   std::uint64_t pending_ = 0;
   int pending_count_ = 0;
   std::uint32_t adler_ = 1;
