@@ -84,6 +84,17 @@ IndexedPicture ComposeIndexed(const console::Screen& screen) {
   IndexedPicture picture;
   picture.width = text ? kTextWidth : console::kGraphicsWidth;
   picture.height = text ? kTextHeight : console::kGraphicsHeight;
+  // The graphics screen with no text on it, as it is while figures are drawn: its pixels alone.
+  if (!text && std::all_of(screen.graphics_text.begin(), screen.graphics_text.end(),
+                           [](const console::TextCell& cell) {
+                             return cell.character == console::kNoText.character &&
+                                    cell.attribute == console::kNoText.attribute;
+                           })) {
+    picture.pixels.resize(screen.pixels.size());
+    std::transform(screen.pixels.begin(), screen.pixels.end(), picture.pixels.begin(),
+                   [](std::uint8_t index) { return static_cast<std::uint8_t>(index & 0x0F); });
+    return picture;
+  }
   std::vector<std::uint32_t> wide(static_cast<std::size_t>(picture.width) * picture.height);
   if (text) {
     ComposeTextScreen(screen, wide.data(), picture.width, kPaletteIndexes);

@@ -140,6 +140,12 @@ inline void PixelRunsZlib::Copy(int length, int distance) {
   const auto far = static_cast<std::uint32_t>(deflate::DistanceSymbol(distance));
   position_ += length;
   const std::uint32_t at = far << kDistanceSymbolShift | static_cast<std::uint32_t>(distance - 1);
+  if (length <= deflate::kLongestCopy) [[likely]] {
+    Token(kCopy | static_cast<std::uint32_t>(length) << kLengthShift | at);
+    ++symbol_counts_[257 + deflate::kLengthSymbols[static_cast<std::size_t>(length)]];
+    ++distance_counts_[far];
+    return;
+  }
   while (length > 0) {
     // Never leave fewer than the three bytes a copy needs.
     int part = length > deflate::kLongestCopy ? deflate::kLongestCopy : length;

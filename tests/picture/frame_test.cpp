@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/start.h"
@@ -249,16 +250,22 @@ TEST_F(FrameTest, TextOnTheGraphicsScreenStandsInEightDotCellsCoveringOnlyThemse
   EXPECT_EQ(At(640, 479), 0x12345678u) << "wrote past the row";
 }
 
-// A kept picture holds the colour indexes of exactly the pixels that are shown, on either screen.
+// A kept picture holds the colour indexes of exactly the pixels that are shown, on either screen,
+// the graphics screen with text on it or none.
 TEST_F(FrameTest, TheIndexedPictureIsTheShownPictureBeforeItsColours) {
-  for (const console::ScreenMode mode :
-       {console::ScreenMode::kText, console::ScreenMode::kGraphics}) {
+  for (const auto& [mode, with_text] : {std::pair{console::ScreenMode::kText, true},
+                                        std::pair{console::ScreenMode::kGraphics, true},
+                                        std::pair{console::ScreenMode::kGraphics, false}}) {
     SCOPED_TRACE(mode == console::ScreenMode::kText ? "text" : "graphics");
+    SCOPED_TRACE(with_text ? "with text" : "without text");
     screen_.mode = mode;
     screen_.cursor_visible = true;
-    for (std::size_t i = 0; i < screen_.pixels.size(); ++i) screen_.pixels[i] = i * 5 % 16;
+    // Bits above the colour's are not shown.
+    for (std::size_t i = 0; i < screen_.pixels.size(); ++i) {
+      screen_.pixels[i] = static_cast<std::uint8_t>(i * 5 % 16 + i % 3 * 16);
+    }
     screen_.graphics_text.fill(console::kNoText);
-    for (int column = 0; column < 20; ++column) {
+    for (int column = 0; with_text && column < 20; ++column) {
       const console::TextCell cell = {static_cast<std::uint8_t>('A' + column), 0x07};
       screen_.text[7 * console::kTextColumns + column] = cell;
       screen_.graphics_text[29 * console::kTextColumns + column] = cell;
