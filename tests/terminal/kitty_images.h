@@ -87,6 +87,8 @@ class KittyImages {
     }
     return rgb;
   }
+  // And as RGBA, as held.
+  const std::vector<std::uint8_t>& Rgba(int id) const { return images_.at(id).rgba; }
   int Width(int id) const { return images_.at(id).width; }
   int Height(int id) const { return images_.at(id).height; }
   bool Loading() const { return loading_; }

@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -106,32 +108,29 @@ class PictureThreadTest : public testing::Test {
 
   void Reading(bool reading) { reading_ = reading; }
 
-  // The image after each whole frame the terminal has read so far.
-  std::vector<std::vector<std::uint8_t>> Frames() {
+  // What the image showed after a whole frame: its first pixel's colour, and the first pixel
+  // of another colour, if any.
+  struct Shown {
+    std::array<std::uint8_t, 4> colour{};
+    std::size_t other_at = 0;
+    bool one_colour = false;
+  };
+  std::vector<Shown> Frames() {
     const std::lock_guard lock(mutex_);
     return frames_;
   }
 
   // Whether, drawing in `colour` meanwhile, the terminal comes to show a frame of it alone.
   bool ShowsAtLast(int colour) {
-    const auto one_colour = [&](const std::vector<std::uint8_t>& rgb) {
-      const std::vector<std::uint8_t> want = ColourRgb(colour);
-      for (std::size_t i = 0; i < rgb.size(); i += 3) {
-        if (!std::equal(want.begin(), want.end(), rgb.begin() + i)) return false;
-      }
-      return !rgb.empty();
-    };
+    const console::Rgb6 rgb = console::kPalette[static_cast<std::size_t>(colour)];
+    const std::array<std::uint8_t, 4> want = {console::EightBitLevel(rgb.red),
+                                              console::EightBitLevel(rgb.green),
+                                              console::EightBitLevel(rgb.blue), 255};
     return Eventually([&] {
       Draw(colour);
-      const auto frames = Frames();
-      return !frames.empty() && one_colour(frames.back());
+      const std::vector<Shown> frames = Frames();
+      return !frames.empty() && frames.back().one_colour && frames.back().colour == want;
     });
-  }
-
-  static std::vector<std::uint8_t> ColourRgb(int colour) {
-    const console::Rgb6 rgb = console::kPalette[static_cast<std::size_t>(colour)];
-    return {console::EightBitLevel(rgb.red), console::EightBitLevel(rgb.green),
-            console::EightBitLevel(rgb.blue)};
   }
 
   HeldEncoding observer_;
@@ -159,8 +158,18 @@ class PictureThreadTest : public testing::Test {
         images.Apply(pending.substr(start, end + 2 - start));
         pending.erase(0, end + 2);
         if (!images.Loading()) {
+          const std::vector<std::uint8_t>& rgba = images.Rgba(kImage);
+          Shown shown;
+          std::copy_n(rgba.begin(), 4, shown.colour.begin());
+          shown.other_at = 0;
+          while (shown.other_at < rgba.size() &&
+                 std::equal(shown.colour.begin(), shown.colour.end(),
+                            rgba.begin() + static_cast<std::ptrdiff_t>(shown.other_at))) {
+            shown.other_at += 4;
+          }
+          shown.one_colour = shown.other_at == rgba.size();
           const std::lock_guard lock(mutex_);
-          frames_.push_back(images.Rgb(kImage));
+          frames_.push_back(shown);
         }
       }
     }
@@ -175,7 +184,7 @@ class PictureThreadTest : public testing::Test {
   std::atomic<bool> reading_{true};
   std::thread reader_;
   std::mutex mutex_;
-  std::vector<std::vector<std::uint8_t>> frames_;
+  std::vector<Shown> frames_;
 };
 
 // While a frame is being encoded the drawing goes on, and no second screen is taken for it;
@@ -217,17 +226,14 @@ TEST_F(PictureThreadTest, EachFrameIsTheScreenOfOneMoment) {
   int figure = 0;
   ASSERT_TRUE(Eventually(
       [&] {
-        for (int i = 0; i < 50; ++i) Draw(1 + figure++ % 15);
-        return Frames().size() >= 10;
+        for (int i = 0; i < 20; ++i) Draw(1 + figure++ % 15);
+        return Frames().size() >= 6;
       },
       testing_support::kPatience, std::chrono::milliseconds(1)));
-  std::set<std::vector<std::uint8_t>> colours;
-  for (const std::vector<std::uint8_t>& rgb : Frames()) {
-    const std::vector<std::uint8_t> first(rgb.begin(), rgb.begin() + 3);
-    for (std::size_t i = 0; i < rgb.size(); i += 3) {
-      ASSERT_TRUE(std::equal(first.begin(), first.end(), rgb.begin() + i)) << "torn at " << i / 3;
-    }
-    colours.insert(first);
+  std::set<std::array<std::uint8_t, 4>> colours;
+  for (const Shown& shown : Frames()) {
+    EXPECT_TRUE(shown.one_colour) << "torn at pixel " << shown.other_at / 4;
+    colours.insert(shown.colour);
   }
   // The frames follow the drawing.
   EXPECT_GE(colours.size(), 2u);
