@@ -18,6 +18,8 @@ mergeInto(LibraryManager.library, {
     // How the canvas shows it: the whole factor the hidden canvas is enlarged by onto the page's,
     // or 0 when the image goes straight onto the page's canvas; null until it shows anything.
     factor: null,
+    // Whether the browser enlarges a canvas without smoothing when asked.
+    crisp: false,
     // Set while the program waits for a key: resumes it.
     wake: null,
     listeners: [],
@@ -45,6 +47,7 @@ mergeInto(LibraryManager.library, {
     page.canvas = Module['canvas'];
     page.context = page.canvas.getContext('2d', {alpha: false});
     page.source = document.createElement('canvas');
+    page.crisp = CSS.supports('image-rendering', 'pixelated');
     var codeBuffer = _qt_web_key_code();
     var onKey = function(down) {
       return function(event) {
@@ -142,7 +145,9 @@ mergeInto(LibraryManager.library, {
     if (style.width !== place[2]) style.width = place[2];
     if (style.height !== place[3]) style.height = place[3];
     var factor = enlargedWidth / image.width;
-    var whole = width === enlargedWidth && height === enlargedHeight;
+    // A browser that cannot enlarge without smoothing has the canvas enlarged as elsewhere.
+    var whole = width === enlargedWidth && height === enlargedHeight &&
+                (factor === 1 || page.crisp);
     var rendering = whole && factor > 1 ? 'pixelated' : 'auto';
     if (style.imageRendering !== rendering) style.imageRendering = rendering;
     if (whole || factor === 1) factor = 0;
