@@ -57,6 +57,15 @@ std::vector<pid_t> DaemonsHacks(const std::filesystem::path& program) {
   return found;
 }
 
+// How long `pid` has waited for a processor while it could run, by the kernel's count; 0 where
+// the kernel does not tell.
+std::chrono::nanoseconds RunQueueWait(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  long long running = 0, waiting = 0;
+  if (!(schedstat >> running >> waiting)) return {};
+  return std::chrono::nanoseconds(waiting);
+}
+
 class XSaverDaemonTest : public XWindowTest {
  protected:
   XSaverDaemonTest() : XWindowTest(kScreen) {}
@@ -96,8 +105,12 @@ class XSaverDaemonTest : public XWindowTest {
                         << "mv " << status_path_.string() << ".new " << status_path_.string()
                         << "\n";
     std::filesystem::permissions(hack, std::filesystem::perms(0755));
+    // The daemon runs its hacks at nice 10 unless told otherwise: on a machine busy with other
+    // work (the other tests beside this one) the hack then falls far behind its pace, as a
+    // screensaver should, and the pace could not be seen.
     std::ofstream(home_ / ".xscreensaver")
         << "timeout: 1:00:00\n"
+        << "nice: 0\n"
         << "lock: False\n"
         << "fade: False\n"
         << "unfade: False\n"
@@ -160,24 +173,33 @@ TEST_F(XSaverDaemonTest, ShowsTheTitleThenTheFrozenClocksFiguresAndEndsWhenDeact
   // The daemon takes commands once it has started up.
   ASSERT_TRUE(Eventually([&] { return Command("-activate"); }, kStartPatience))
       << "xscreensaver took no -activate";
+  // The daemon starts the hack then: a start-up, as slow as the machine is busy.
   Screenshot shot;
-  ASSERT_TRUE(Eventually([&] {
-    shot = Shoot();
-    return ShowsTitle(shot) && !ShowsGraphics(shot);
-  })) << "no title";
-  ASSERT_EQ(DaemonsHacks(saver_).size(), 1u) << "not one hack for the one screen";
+  ASSERT_TRUE(Eventually(
+      [&] {
+        shot = Shoot();
+        return ShowsTitle(shot) && !ShowsGraphics(shot);
+      },
+      kStartPatience))
+      << "no title";
+  const std::vector<pid_t> hacks = DaemonsHacks(saver_);
+  ASSERT_EQ(hacks.size(), 1u) << "not one hack for the one screen";
 
   // Looks over a second and a half: each the screen of the full-speed run for the frozen clock,
   // some figure count on, at about a batch a second. A frame goes out in parts, so a look taken
   // while they arrive shows none of the run's screens: most looks are whole.
+  // With each, how long the hack had waited for a processor by then.
   std::vector<Picture> pictures;
+  std::vector<std::chrono::nanoseconds> waited;
   ASSERT_TRUE(Eventually([&] {
     pictures = {SeePicture(display_, DefaultRootWindow(display_), 0, 0, 2)};
+    waited = {RunQueueWait(hacks.front())};
     return ShowsDrawing(pictures.front());
   })) << "no figures";
   for (int look = 0; look < 10; ++look) {
     std::this_thread::sleep_for(milliseconds(150));
     pictures.push_back(SeePicture(display_, DefaultRootWindow(display_), 0, 0, 2));
+    waited.push_back(RunQueueWait(hacks.front()));
   }
 
   const Clock::time_point asked = Clock::now();
@@ -193,21 +215,35 @@ TEST_F(XSaverDaemonTest, ShowsTheTitleThenTheFrozenClocksFiguresAndEndsWhenDeact
   EXPECT_EQ(exit_status, 0);
   EXPECT_TRUE(Eventually([&] { return DaemonsHacks(saver_).empty(); })) << "a hack left running";
 
-  std::vector<std::pair<const Picture*, std::uint64_t>> found;
-  for (const Picture& picture : pictures) {
-    EXPECT_TRUE(picture.in_palette);
-    const std::vector<Picture> one = {picture};
+  struct Found {
+    const Picture* picture;
+    std::uint64_t figures;
+    std::chrono::nanoseconds waited;
+  };
+  std::vector<Found> found;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_TRUE(pictures[i].in_palette);
+    const std::vector<Picture> one = {pictures[i]};
     const std::optional<std::uint64_t> figures = FigureFinder(one, 100000).Find({12, 0, 0, 0})[0];
-    if (figures) found.emplace_back(&picture, *figures);
+    if (figures) found.push_back({&pictures[i], *figures, waited[i]});
   }
   std::printf("%zu of %zu looks found in the run\n", found.size(), pictures.size());
   ASSERT_GE(found.size(), pictures.size() / 2)
       << "most looks are no screen of the run for 12:00:00.00";
   // Wide bounds: they tell the screensaver's pace from full speed, not how well it keeps time.
-  const double rate =
-      Rate(*found.front().first, found.front().second, *found.back().first, found.back().second);
-  EXPECT_GT(rate, 1751 * 0.5);
+  // A busy machine may keep the hack waiting for a processor; a wait longer than the pace makes
+  // up (a twentieth of a second) costs its figures, so the lowest rate is that of the time the
+  // hack was let run.
+  const Found &first = found.front(), &last = found.back();
+  const double rate = Rate(*first.picture, first.figures, *last.picture, last.figures);
+  const std::chrono::duration<double> span = last.picture->seen - first.picture->seen;
+  const std::chrono::duration<double> kept_waiting = last.waited - first.waited;
+  const double run_rate =
+      static_cast<double>(last.figures - first.figures) / (span - kept_waiting).count();
+  std::printf("%.0f figures/s, %.0f over the %.0f of %.0f ms the hack was let run\n", rate,
+              run_rate, 1000 * (span - kept_waiting).count(), 1000 * span.count());
   EXPECT_LT(rate, 1751 * 1.5);
+  EXPECT_GT(run_rate, 1751 * 0.5);
 }
 
 }  // namespace
