@@ -3,8 +3,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  assertCanvasAtFigure, canvasPixels, graphicsShownAt, render, scratch, shown, untilFigures,
-  untilWaiting, waitFor, withPage,
+  assertCanvasAtFigure, canvasPixels, pauseEnd, render, scratch, shown, untilFigures,
+  untilWaiting, waitFor, watchGraphics, withPage,
 } from './support.mjs';
 
 const kPhone = { width: 390, height: 844, scale: 3, phone: true };
@@ -102,10 +102,14 @@ test('a tap ends the title at once, Pause halts at the run\'s own figures, a tap
     await withPage({ query: `clock=${kClock}&speed=5000`, ...kPhone }, async ({ page }) => {
       await untilWaiting(page, 'key or tick');
       const title = await shown(page);
+      const graphicsAt = await watchGraphics(page);
       await page.locator('#screen').tap();
-      const graphics = await graphicsShownAt(page);
-      // Left alone, the title stays until the 36th tick from its start, 1922 ms at the least.
-      assert.ok(graphics - title.time < 1500, `graphics after ${graphics - title.time} ms`);
+      const graphics = await graphicsAt();
+      // Left alone, the title stays until its pause's own end: the tap ended it before.
+      const pauseEnds = await pauseEnd(page);
+      assert.ok(graphics < pauseEnds - 1,
+                `graphics ${graphics - title.time} ms after the title, ` +
+                `${graphics - pauseEnds} ms after the pause's own end`);
 
       await untilFigures(page, 2000);
       await tapControl(page, 'pause');

@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import {
-  pngPixels, renderedPicture, scratch, shown, untilFigures, untilWaiting, withPage,
+  pauseEnd, pngPixels, renderedPicture, scratch, shown, untilFigures, untilWaiting,
+  watchGraphics, withPage,
 } from './support.mjs';
 
 // The PNG's header fields and its text chunks, read from its bytes.
@@ -48,6 +49,7 @@ test('the control keeps the title, Ctrl+F10 the figures as the render tool draws
   try {
     await withPage({ query: `clock=${clock}&speed=1751` }, async ({ page }) => {
       await untilWaiting(page, 'key or tick');
+      const graphicsAt = await watchGraphics(page);
       // On the title: the text screen as it is, and the pause goes on (no key was queued). The
       // control, as Ctrl+F10 would if its Ctrl, a key going down, did not end the pause first.
       const title = pngFacts(await keep(page, folder, 'title', { button: '#picture' }));
@@ -56,8 +58,12 @@ test('the control keeps the title, Ctrl+F10 the figures as the render tool draws
       assert.equal(title.paletteEntries, 16);
       assert.equal(title.texts.Figures, '0');
       assert.equal(title.texts.Clock, undefined);
-      assert.equal((await shown(page)).screen, 'text');
-      assert.equal((await shown(page)).waiting, 'key or tick');
+      // The pause lasts until its own end, which a busy machine may reach while the picture is
+      // still being kept: the graphics never come before it.
+      const graphics = await graphicsAt();
+      const pauseEnds = await pauseEnd(page);
+      assert.ok(graphics >= pauseEnds - 1,
+                `graphics ${pauseEnds - graphics} ms before the pause's own end`);
 
       await untilFigures(page, 600);
       await page.keyboard.press('Pause');

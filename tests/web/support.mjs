@@ -166,18 +166,35 @@ export function untilWaiting(page, what = 'key') {
   return waitFor(page, (what) => window.Module.waiting === what, what);
 }
 
-// When the page first showed the graphics screen, by its own clock: watched at every refresh
-// from within the page, so that the time is that of the first graphics frame (or, when the
-// watch begins after it, of a frame soon after).
-export function graphicsShownAt(page) {
-  return page.evaluate(() => new Promise((resolve) => {
+// Starts watching for the graphics screen's first frame, from within the page at every refresh;
+// once the watch is on, gives a function that waits for that frame and gives its time. Started
+// before a key, it sees the frame the key brings, however soon it comes.
+export async function watchGraphics(page) {
+  await page.evaluate(() => {
+    window.graphicsShown = undefined;
     const look = () => {
       const shown = window.Module.shown;
-      if (shown?.screen === 'graphics') resolve(shown.time);
+      if (shown?.screen === 'graphics') window.graphicsShown = shown.time;
       else requestAnimationFrame(look);
     };
     look();
-  }));
+  });
+  return async () => {
+    await waitFor(page, () => window.graphicsShown !== undefined);
+    return page.evaluate(() => window.graphicsShown);
+  };
+}
+
+// When the page first showed the graphics screen, by its own clock: the time of the first
+// graphics frame, or, when the watch begins after it, of a frame soon after.
+export async function graphicsShownAt(page) {
+  return (await watchGraphics(page))();
+}
+
+// When the title's pause ends by itself, on the page's clock: at its 36th tick, 1922 to 1978 ms
+// after the pause began. Known once the pause waits.
+export function pauseEnd(page) {
+  return page.evaluate(() => window.Module.firstDeadline);
 }
 
 // Waits until the page has drawn at least `figures` figures on the graphics screen.

@@ -1,7 +1,9 @@
 // The title screen in the page: its cells grey on black, and the keys that end its pause.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { canvasPixels, graphicsShownAt, shown, untilWaiting, withPage } from './support.mjs';
+import {
+  canvasPixels, graphicsShownAt, pauseEnd, shown, untilWaiting, watchGraphics, withPage,
+} from './support.mjs';
 
 const kGrey = 0xaaaaaa;
 const kTitle = [
@@ -47,10 +49,14 @@ for (const key of ['Space', 'KeyQ', 'F1', 'ShiftLeft', 'ControlRight', 'AltLeft'
     await withPage({}, async ({ page }) => {
       await untilWaiting(page, 'key or tick');
       const title = await shown(page);
+      const graphicsAt = await watchGraphics(page);
       await page.keyboard.press(key);
-      const graphics = await graphicsShownAt(page);
-      // Left alone, the title stays until the 36th tick from its start, 1922 ms at the least.
-      assert.ok(graphics - title.time < 1500, `graphics after ${graphics - title.time} ms`);
+      const graphics = await graphicsAt();
+      // Left alone, the title stays until its pause's own end: the key ended it before.
+      const pauseEnds = await pauseEnd(page);
+      assert.ok(graphics < pauseEnds - 1,
+                `graphics ${graphics - title.time} ms after the title, ` +
+                `${graphics - pauseEnds} ms after the pause's own end`);
     });
   });
 }
@@ -59,7 +65,7 @@ test('without a key the title stays about two seconds', async () => {
   await withPage({}, async ({ page }) => {
     const title = await shown(page);
     await untilWaiting(page, 'key or tick');
-    const deadline = await page.evaluate(() => window.Module.firstDeadline);
+    const deadline = await pauseEnd(page);
     const graphics = await graphicsShownAt(page);
     // The pause waits until the 36th tick ahead, 35 to 36 ticks of 54.9 ms from its start, which
     // comes before the title's first frame: a loaded machine shows that frame late, so from it
