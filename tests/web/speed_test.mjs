@@ -57,16 +57,22 @@ const kMostBehindMs = 50;
 // Counts the page's refreshes from within it, for comparing with the frames it showed, and the
 // time spent in refreshes that came too late for the pace to make up (a machine too busy to run
 // the page): the drawing starts afresh after those, so their figures are never drawn. A canvas
-// read carries both.
+// read carries both. The first refresh that finds the graphics screen keeps what it showed then,
+// with the time stalled so far, as window.graphicsFrom.
 function countRefreshes(page) {
   return page.evaluate((mostBehindMs) => {
     window.refreshes = 0;
     window.stalled = 0;
+    window.graphicsFrom = undefined;
     let last = performance.now();
     const count = (now) => {
       ++window.refreshes;
       if (now - last > mostBehindMs) window.stalled += now - last;
       last = now;
+      const shown = window.Module.shown;
+      if (window.graphicsFrom === undefined && shown?.screen === 'graphics') {
+        window.graphicsFrom = { ...shown, stalled: window.stalled };
+      }
       requestAnimationFrame(count);
     };
     requestAnimationFrame(count);
@@ -86,10 +92,12 @@ test('at speed=700 the page shows the run\'s own figures at that rate, once a re
     await withPage({ query: `clock=${clock}&speed=700` }, async ({ page }) => {
       await untilWaiting(page, 'key or tick');
       assert.equal(await page.title(), 'Quibel Tanvor \u2014 700 figures/s');
-      await page.keyboard.press('Space');
-      await waitFor(page, () => window.Module.shown.screen === 'graphics');
-      const start = await shown(page);
+      // Counted from the title on, so that the drawing's start is its first frame, however late
+      // a busy machine lets the test look.
       await countRefreshes(page);
+      await page.keyboard.press('Space');
+      await waitFor(page, () => window.graphicsFrom !== undefined);
+      const start = await page.evaluate(() => window.graphicsFrom);
       // About a second into the drawing, and again a second on.
       await waitFor(page, (at) => performance.now() >= at, start.time + 1000);
       const first = await canvasPixels(page);
@@ -105,9 +113,10 @@ test('at speed=700 the page shows the run\'s own figures at that rate, once a re
       // with on a slow two-core machine running the other tests beside it (1751 it did not).
       const drawnAtFirst = rate({ shown: { ...start, figures: 0 } }, first);
       assert.ok(drawnAtFirst < 700 * 1.25, `${drawnAtFirst} figures/s at first`);
-      assert.ok(first.shown.figures * 1000 / (first.shown.time - start.time - first.shown.stalled) >
+      const stalledAtFirst = first.shown.stalled - start.stalled;
+      assert.ok(first.shown.figures * 1000 / (first.shown.time - start.time - stalledAtFirst) >
                     700 * 0.75,
-                `${drawnAtFirst} figures/s at first, ${first.shown.stalled} ms stalled`);
+                `${drawnAtFirst} figures/s at first, ${stalledAtFirst} ms stalled`);
       // Refreshes that came late by more than the pace makes up cost their figures: the rate
       // is at least that of the time the page was let run, and never more than asked.
       const stalled = second.shown.stalled - first.shown.stalled;
