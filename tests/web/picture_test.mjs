@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import {
-  pauseEnd, pngPixels, renderedPicture, scratch, shown, untilFigures, untilWaiting,
+  open, pauseEnd, pngPixels, renderedPicture, scratch, shown, untilFigures, untilWaiting,
   watchGraphics, withPage,
 } from './support.mjs';
 
@@ -47,23 +47,37 @@ test('the control keeps the title, Ctrl+F10 the figures as the render tool draws
   const clock = '12:00:00.50';
   const { folder, remove } = scratch();
   try {
-    await withPage({ query: `clock=${clock}&speed=1751` }, async ({ page }) => {
-      await untilWaiting(page, 'key or tick');
-      const graphicsAt = await watchGraphics(page);
+    const query = `clock=${clock}&speed=1751`;
+    await withPage({ query }, async ({ page, server }) => {
       // On the title: the text screen as it is, and the pause goes on (no key was queued). The
       // control, as Ctrl+F10 would if its Ctrl, a key going down, did not end the pause first.
-      const title = pngFacts(await keep(page, folder, 'title', { button: '#picture' }));
-      assert.deepEqual([title.width, title.height, title.depth, title.colourType],
-                       [720, 400, 4, 3]);
-      assert.equal(title.paletteEntries, 16);
-      assert.equal(title.texts.Figures, '0');
-      assert.equal(title.texts.Clock, undefined);
-      // The pause lasts until its own end, which a busy machine may reach while the picture is
-      // still being kept: the graphics never come before it.
-      const graphics = await graphicsAt();
-      const pauseEnds = await pauseEnd(page);
-      assert.ok(graphics >= pauseEnds - 1,
-                `graphics ${pauseEnds - graphics} ms before the pause's own end`);
+      // A busy machine may let the click in only after the pause's own end: the page is then
+      // opened again, for a click within the pause.
+      for (let attempt = 1; ; ++attempt) {
+        await untilWaiting(page, 'key or tick');
+        const graphicsAt = await watchGraphics(page);
+        await page.evaluate(() => document.getElementById('picture').addEventListener(
+            'click', () => { window.clickedAt = performance.now(); }, { once: true }));
+        const file = await keep(page, folder, 'title', { button: '#picture' });
+        const pauseEnds = await pauseEnd(page);
+        if (await page.evaluate(() => window.clickedAt) >= pauseEnds) {
+          assert.ok(attempt < 5, 'every click came after the pause had ended');
+          await open(page, server, query);
+          continue;
+        }
+        const title = pngFacts(file);
+        assert.deepEqual([title.width, title.height, title.depth, title.colourType],
+                         [720, 400, 4, 3]);
+        assert.equal(title.paletteEntries, 16);
+        assert.equal(title.texts.Figures, '0');
+        assert.equal(title.texts.Clock, undefined);
+        // The pause lasts until its own end, which a busy machine may reach while the picture
+        // is still being kept: the graphics never come before it.
+        const graphics = await graphicsAt();
+        assert.ok(graphics >= pauseEnds - 1,
+                  `graphics ${pauseEnds - graphics} ms before the pause's own end`);
+        break;
+      }
 
       await untilFigures(page, 600);
       await page.keyboard.press('Pause');
