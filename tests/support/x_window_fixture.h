@@ -356,13 +356,19 @@ class XWindowTest : public ::testing::Test {
   struct Screenshot {
     int width = 0;
     std::vector<std::uint32_t> pixels;
+    // When the server had taken it, at the latest: the time spent reading it after does not
+    // count.
+    Clock::time_point taken;
     std::uint32_t At(int x, int y) const { return pixels[y * width + x]; }
-    bool operator==(const Screenshot&) const = default;
+    bool operator==(const Screenshot& other) const {
+      return width == other.width && pixels == other.pixels;
+    }
   };
   Screenshot Shoot() {
     XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, size_.width,
                               size_.height, AllPlanes, ZPixmap);
     Screenshot shot;
+    shot.taken = Clock::now();
     shot.width = size_.width;
     shot.pixels.resize(size_.width * size_.height);
     // Xvfb's 24-bit screens come as 32-bit pixels in this machine's byte order: read straight,

@@ -6,6 +6,7 @@
 #include "tests/support/x_window_fixture.h"
 // clang-format on
 
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,12 +50,20 @@ TEST_P(XWindowScreenTest, TitleOnTheGridOfThePictureThenAKeyBringsGraphicsThereA
     shot = Shoot();
     return ShowsTitle(shot);
   })) << "no title";
-  const Clock::time_point title_seen = Clock::now();
 
   // The pause would last two seconds; a key ends it. The title's screenshot is looked at after,
-  // so that the time that takes on a slow machine does not count.
-  PressUntil("space", [&] { return ShowsGraphics(Shoot()); });
-  EXPECT_LT(Clock::now() - title_seen, milliseconds(1500)) << "the key did not end the pause";
+  // and the time is that of the screenshots themselves, so that the time a slow machine takes to
+  // read them does not count.
+  Clock::time_point graphics_seen;
+  PressUntil("space", [&] {
+    const Screenshot look = Shoot();
+    graphics_seen = look.taken;
+    return ShowsGraphics(look);
+  });
+  std::printf("the graphics showed %lld ms after the title\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<milliseconds>(graphics_seen - shot.taken).count()));
+  EXPECT_LT(graphics_seen - shot.taken, milliseconds(1500)) << "the key did not end the pause";
 
   // Lit pixels are grey (their edges smoothed), all inside the title's cells of the 80 x 25 grid
   // on the picture, or at most one pixel beyond; every letter lights some at full grey.
