@@ -18,12 +18,13 @@ using detail::current_screen;
 
 namespace {
 
-// An upright line on the screen, its rows already cut to it.
+// An upright line, its rows already cut to the screen's. Four whole words, so that holding one
+// back copies it in two.
 struct Column {
   int x = 0;
   int top = 0;
   int bottom = -1;
-  std::uint8_t colour = 0;
+  int colour = 0;
 };
 
 struct DrawingState {
@@ -33,6 +34,9 @@ struct DrawingState {
   // back until its partner comes, or until anything else could meet its pixels or look at them.
   bool holding = false;
   Column held;
+  // The rows of the last upright line, when it was off the screen to the side: the next one
+  // over the same rows is its rectangle's other side, which has no partner to wait for.
+  Column off_screen;
 };
 
 DrawingState state;
@@ -48,7 +52,7 @@ inline void Plot(int x, int y, std::uint8_t colour) {
 void StoreColumns(const Column& column, int other_x) {
   std::uint8_t* pixel = current_screen.pixels.data() + column.top * kGraphicsWidth + column.x;
   const std::ptrdiff_t apart = other_x - column.x;
-  const std::uint8_t colour = column.colour;
+  const auto colour = static_cast<std::uint8_t>(column.colour);
   for (int rows_after = column.bottom - column.top;; --rows_after, pixel += kGraphicsWidth) {
     pixel[0] = colour;
     pixel[apart] = colour;
@@ -56,15 +60,25 @@ void StoreColumns(const Column& column, int other_x) {
   }
 }
 
+// One column alone, one store a row.
+void StoreColumn(const Column& column) {
+  std::uint8_t* pixel = current_screen.pixels.data() + column.top * kGraphicsWidth + column.x;
+  const auto colour = static_cast<std::uint8_t>(column.colour);
+  for (int rows_after = column.bottom - column.top;; --rows_after, pixel += kGraphicsWidth) {
+    pixel[0] = colour;
+    if (rows_after == 0) return;
+  }
+}
+
 void StoreHeldColumn() {
   state.holding = false;
-  StoreColumns(state.held, state.held.x);
+  StoreColumn(state.held);
 }
 
 // Holds the column back, or draws it with the one held when that covers the same rows in the
 // same colour. Anything held is drawn first otherwise: columns never meet rows of another
 // colour in a different order than they were drawn.
-void HoldOrDrawColumn(const Column& column) {
+void HoldOrDrawColumn(Column column) {
   if (state.holding) {
     const Column& held = state.held;
     if (held.top == column.top && held.bottom == column.bottom && held.colour == column.colour) {
@@ -75,7 +89,7 @@ void HoldOrDrawColumn(const Column& column) {
   }
   // A watcher is told of each line once it is on the screen.
   if (state.observer != nullptr) [[unlikely]] {
-    return StoreColumns(column, column.x);
+    return StoreColumn(column);
   }
   state.held = column;
   state.holding = true;
@@ -365,12 +379,15 @@ Run RowOnScreen(int x1, int x2, int y) {
   return {left, right, static_cast<unsigned>(y) < kGraphicsHeight && left <= right};
 }
 
-// An upright line's part on the screen: no rows, top below bottom, when it is off it.
-Column ColumnOnScreen(int x, int y1, int y2, std::uint8_t colour) {
-  Column column{x, std::max(std::min(y1, y2), 0), std::min(std::max(y1, y2), kGraphicsHeight - 1),
-                colour};
-  if (static_cast<unsigned>(x) >= kGraphicsWidth) column.bottom = column.top - 1;
-  return column;
+// An upright line's rows cut to the screen's: none, top below bottom, when it passes above or
+// below it.
+Column ColumnRowsOnScreen(int x, int y1, int y2, std::uint8_t colour) {
+  return {x, std::max(std::min(y1, y2), 0), std::min(std::max(y1, y2), kGraphicsHeight - 1),
+          colour};
+}
+
+bool IsOnScreen(const Column& column) {
+  return static_cast<unsigned>(column.x) < kGraphicsWidth && column.top <= column.bottom;
 }
 
 void StoreRow(int y, Run run, std::uint8_t colour) {
@@ -389,9 +406,9 @@ void StoreRow(int y, Run run, std::uint8_t colour) {
   LineDrawn(x1, y, x2, y, colour);
 }
 
-[[gnu::noinline]] void DrawColumnInTurn(int x, int y1, int y2, const Column& column) {
-  if (column.top <= column.bottom) HoldOrDrawColumn(column);
-  LineDrawn(x, y1, x, y2, column.colour);
+[[gnu::noinline]] void DrawColumnInTurn(int x, int y1, int y2, Column column) {
+  if (IsOnScreen(column)) HoldOrDrawColumn(column);
+  LineDrawn(x, y1, x, y2, static_cast<std::uint8_t>(column.colour));
 }
 
 // Whether a line needs nothing beyond its own pixels and its count: no watcher to tell, and no
@@ -415,15 +432,19 @@ void detail::DrawRow(int x1, int x2, int y) {
 }
 
 void detail::DrawColumn(int x, int y1, int y2) {
-  const Column column = ColumnOnScreen(x, y1, y2, static_cast<std::uint8_t>(state.foreground));
+  const Column column = ColumnRowsOnScreen(x, y1, y2, static_cast<std::uint8_t>(state.foreground));
   if (LineIsPlain()) [[likely]] {
     const Column& held = state.held;
-    if (column.top > column.bottom) {
+    if (!IsOnScreen(column)) {
       quarters_until_service -= kQuartersPerLine;
+      state.off_screen = column;
       return;
     }
     if (!state.holding) {
       quarters_until_service -= kQuartersPerLine;
+      if (state.off_screen.top == column.top && state.off_screen.bottom == column.bottom) {
+        return StoreColumn(column);
+      }
       state.held = column;
       state.holding = true;
       return;
