@@ -9,7 +9,9 @@
 #   sh bench/anchors/run.sh [BUILD_DIR] [ROUNDS] [WIDTHxHEIGHT] [FIGURES]
 #
 # PROGRAM and RENDER, when set, name another program and render tool to measure (an older
-# build, say) against the same yardsticks.
+# build, say) against the same yardsticks. RENDER_BEFORE names an older render tool to time in
+# the same rounds as the render tool and the tuned loop, its images compared too. ONLY=headless
+# runs the part without a display alone.
 set -eu
 build="${1:-build}"
 rounds="${2:-7}"
@@ -21,14 +23,21 @@ anchors="$build/bench/anchors"
 minimal="$anchors/quibel-tanvor-minimal-window"
 tuned="$anchors/quibel-tanvor-tuned-loop"
 probe="$anchors/quibel-tanvor-first-pixel"
-for file in "$program" "$render" "$minimal" "$tuned" "$probe"; do
+before="${RENDER_BEFORE:-}"
+headless_only=false
+[ "${ONLY:-}" = headless ] && headless_only=true
+for file in "$program" "$render" "$minimal" "$tuned" "$probe" ${before:+"$before"}; do
   [ -x "$file" ] || { echo "missing $file: build first" >&2; exit 1; }
 done
 
 work="$(mktemp -d)"
-x_cleanup='rm -rf "$work"'
-. "$(dirname "$0")/../x_server.sh"
-start_x_server "$size"
+if $headless_only; then
+  trap 'rm -rf "$work"' EXIT INT TERM
+else
+  x_cleanup='rm -rf "$work"'
+  . "$(dirname "$0")/../x_server.sh"
+  start_x_server "$size"
+fi
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
@@ -73,36 +82,43 @@ took() {
   echo $(((end - start) / 1000000))
 }
 
-echo "Xvfb $size, depth 24, openbox; $(nproc) processors; medians of $rounds rounds"
-echo "program $program, render tool $render"
+if $headless_only; then
+  echo "$(nproc) processors; medians of $rounds rounds"
+else
+  echo "Xvfb $size, depth 24, openbox; $(nproc) processors; medians of $rounds rounds"
+fi
+echo "program $program, render tool $render${before:+, the one before it $before}"
+
+if ! $headless_only; then
+  for round in $(seq "$rounds"); do
+    "$probe" "$program" >>"$work/start-program"
+    "$probe" "$minimal" >>"$work/start-minimal"
+  done
+  a="$(median <"$work/start-program")"
+  b="$(median <"$work/start-minimal")"
+  echo "exec to first title pixel: program $a ms, minimal SDL2 program $b ms; ratio $(ratio "$a" "$b")"
+
+  paced_rounds=$(((rounds + 1) / 2))
+  for round in $(seq "$paced_rounds"); do
+    share 3 4 "$program" --speed 1751 >>"$work/paced-program"
+    share 1 4 "$minimal" --rate 60 >>"$work/paced-minimal"
+  done
+  a="$(cut -d' ' -f1 "$work/paced-program" | median)"
+  b="$(cut -d' ' -f1 "$work/paced-minimal" | median)"
+  echo "--speed 1751, whole process: program $a cores, minimal SDL2 program at 60 presents/s" \
+    "$b cores; ratio $(ratio "$a" "$b")"
+
+  for round in $(seq "$paced_rounds"); do
+    share 3 3 "$program" >>"$work/full-program"
+  done
+  a="$(cut -d' ' -f1 "$work/full-program" | median)"
+  m="$(cut -d' ' -f2 "$work/full-program" | median)"
+  echo "full speed: program $a cores in all, its drawing thread $m, the rest" \
+    "$(awk -v a="$a" -v m="$m" 'BEGIN { printf "%.4f", a - m }')"
+fi
 
 for round in $(seq "$rounds"); do
-  "$probe" "$program" >>"$work/start-program"
-  "$probe" "$minimal" >>"$work/start-minimal"
-done
-a="$(median <"$work/start-program")"
-b="$(median <"$work/start-minimal")"
-echo "exec to first title pixel: program $a ms, minimal SDL2 program $b ms; ratio $(ratio "$a" "$b")"
-
-paced_rounds=$(((rounds + 1) / 2))
-for round in $(seq "$paced_rounds"); do
-  share 3 4 "$program" --speed 1751 >>"$work/paced-program"
-  share 1 4 "$minimal" --rate 60 >>"$work/paced-minimal"
-done
-a="$(cut -d' ' -f1 "$work/paced-program" | median)"
-b="$(cut -d' ' -f1 "$work/paced-minimal" | median)"
-echo "--speed 1751, whole process: program $a cores, minimal SDL2 program at 60 presents/s" \
-  "$b cores; ratio $(ratio "$a" "$b")"
-
-for round in $(seq "$paced_rounds"); do
-  share 3 3 "$program" >>"$work/full-program"
-done
-a="$(cut -d' ' -f1 "$work/full-program" | median)"
-m="$(cut -d' ' -f2 "$work/full-program" | median)"
-echo "full speed: program $a cores in all, its drawing thread $m, the rest" \
-  "$(awk -v a="$a" -v m="$m" 'BEGIN { printf "%.4f", a - m }')"
-
-for round in $(seq "$rounds"); do
+  [ -z "$before" ] || took "$before" --clock 12:00:00.50 --figures "$figures" >>"$work/before"
   took "$render" --clock 12:00:00.50 --figures "$figures" >>"$work/render"
   took "$tuned" --clock 12:00:00.50 --figures "$figures" >>"$work/tuned"
 done
@@ -110,6 +126,11 @@ a="$(median <"$work/render")"
 b="$(median <"$work/tuned")"
 echo "without a display, $figures figures: render tool $a ms, tuned loop $b ms;" \
   "ratio $(ratio "$a" "$b")"
+if [ -n "$before" ]; then
+  c="$(median <"$work/before")"
+  echo "  the render tool before it: $c ms, ratio $(ratio "$c" "$b") to the tuned loop;" \
+    "after against before $(ratio "$a" "$c")"
+fi
 
 same=0
 differ=0
@@ -117,7 +138,9 @@ for clock in 00:00:00.00 12:00:00.50 23:59:59.99; do
   for count in 1 1751 1752 100000; do
     "$render" --clock "$clock" --figures "$count" --out "$work/render.png"
     "$tuned" --clock "$clock" --figures "$count" --out "$work/tuned.png"
-    if cmp -s "$work/render.png" "$work/tuned.png"; then
+    [ -z "$before" ] || "$before" --clock "$clock" --figures "$count" --out "$work/before.png"
+    if cmp -s "$work/render.png" "$work/tuned.png" &&
+      { [ -z "$before" ] || cmp -s "$work/render.png" "$work/before.png"; }; then
       same=$((same + 1))
     else
       differ=$((differ + 1))
@@ -125,4 +148,5 @@ for clock in 00:00:00.00 12:00:00.50 23:59:59.99; do
     fi
   done
 done
-echo "images of the render tool and the tuned loop: $same the same, $differ different"
+echo "images of the render tool and the tuned loop${before:+ and the one before it}: $same the same," \
+  "$differ different"
