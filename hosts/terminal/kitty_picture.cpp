@@ -111,7 +111,7 @@ std::string Compressed(const ScaledFrame& frame, const PictureBox& box) {
       for (int x = 0; x < width;) {
         const int rest = width - x;
         const int same = 1 + SameBytes(codes + x + 1, codes + x, rest - 1);
-        const int common = has_above && up[x] == codes[x] ? SameBytes(up + x, codes + x, rest) : 0;
+        const int common = has_above ? SameBytes(up + x, codes + x, rest) : 0;
         // A run is the cheaper copy, four bytes back rather than a row.
         if (common > same) {
           // Several runs at once, counted one by one.

@@ -104,6 +104,10 @@ class PixelRunsZlib {
   static constexpr std::uint32_t kCopy = 1u << 31;
   static constexpr int kLengthShift = 20;
   static constexpr int kDistanceSymbolShift = 15;
+  // A run going on: a copy four bytes back, of at most one token's length after its first pixel.
+  static constexpr std::uint32_t kRunSymbol = deflate::kDistanceSymbols[3];
+  static constexpr std::uint32_t kRunGoesOn = kRunSymbol << kDistanceSymbolShift | 3;
+  static constexpr int kLongestRest = deflate::kLongestCopy / 4 + 1;
   static constexpr std::size_t kEndOfBlock = 256;
   // Left unset until written: a frame holds a few hundred thousand.
   std::size_t token_room_;
@@ -173,7 +177,21 @@ inline void PixelRunsZlib::Pixels(std::uint32_t pixel, int count) {
     position_ += 4;
   }
   // The rest a copy of the pixel before, four bytes back: a multiple of four, never 1 or 2.
-  if (count > 1) Copy(4 * (count - 1), 4);
+  if (count <= kLongestRest) [[likely]] {
+    // Written whether there is a rest or not, and kept only where there is one: which it is
+    // changes from run to run as often as not, beyond guessing.
+    const int rest = 4 * (count - 1);
+    const int more = rest > 0 ? 1 : 0;
+    if (token_count_ == token_room_) [[unlikely]]
+      GrowTokens();
+    tokens_[token_count_] = kCopy | static_cast<std::uint32_t>(rest) << kLengthShift | kRunGoesOn;
+    token_count_ += static_cast<std::size_t>(more);
+    symbol_counts_[257 + deflate::kLengthSymbols[static_cast<std::size_t>(rest)]] += more;
+    distance_counts_[kRunSymbol] += more;
+    position_ += rest;
+  } else {
+    Copy(4 * (count - 1), 4);
+  }
   Saw(pixel, position_ - 4);
   Copied(pixel, count);
 }
