@@ -206,7 +206,7 @@ TEST(CommandLine, PicturesChooseWhatATerminalDrawsTheLastOneCounting) {
 // demo, whose title would then show in the output instead of the answer.
 const std::vector<std::vector<std::string>> kNoDisplayEnvironments = {
     {},
-    {"DISPLAY=:97", "WAYLAND_DISPLAY=nowhere-0", "XDG_RUNTIME_DIR=/nonexistent"},
+    {testing_support::kAbsentDisplay, "WAYLAND_DISPLAY=nowhere-0", "XDG_RUNTIME_DIR=/nonexistent"},
 };
 
 TEST(CommandLine, HelpPrintsUsageAndKeysWithoutADisplay) {

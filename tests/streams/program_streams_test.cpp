@@ -204,7 +204,8 @@ struct LimitCase {
 TEST_F(ProgramStreamsTest, UnderAUsersLimitsTheRunFallsBackToTheStreamsAndEndsWithStatusZero) {
   // A display that cannot be had: what stands in the way comes first. The leak check at the end
   // of a sanitized run needs a thread of its own.
-  const std::vector<std::string> display = {"DISPLAY=:qt-nowhere", "ASAN_OPTIONS=detect_leaks=0"};
+  const std::vector<std::string> display = {testing_support::kAbsentDisplay,
+                                            "ASAN_OPTIONS=detect_leaks=0"};
   const LimitCase cases[] = {
       {"a 256 KiB stack", {"/usr/bin/prlimit", "--stack=262144"}, {}, ""},
       {"a 256 KiB stack and a display",

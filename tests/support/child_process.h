@@ -11,6 +11,10 @@
 
 namespace testing_support {
 
+// A display no server can answer to: the name cannot be parsed, so nothing is ever asked of a
+// server that happens to run at some display number on this machine.
+inline constexpr char kAbsentDisplay[] = "DISPLAY=:qt-nowhere";
+
 struct ChildResult {
   int exit_status = -1;  // -1 when it did not exit normally
   int signal = 0;        // the signal that ended it, if one did

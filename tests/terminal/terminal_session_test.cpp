@@ -26,6 +26,8 @@ using testing_support::RunChild;
 
 constexpr const char* kTmux = "/usr/bin/tmux";
 constexpr std::chrono::milliseconds kPatience{20000};
+// Before the program's command: a display named but not there.
+const std::string kAbsentDisplayPrefix = std::string(testing_support::kAbsentDisplay) + " ";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -363,7 +365,7 @@ TEST(TerminalSessionTest, WithInputRedirectedThereIsNoPromptAndCtrlCStillEndsThe
 TEST(TerminalSessionTest, WhyNoWindowOpenedIsToldOnceTheTerminalIsGivenBack) {
   // A display named but not there: a failure, told on standard error (the terminal here)
   // below the prompt, where the terminal's cursor was given back.
-  Session failed(80, 25, Session::Command("DISPLAY=:93 "));
+  Session failed(80, 25, Session::Command(kAbsentDisplayPrefix));
   Session absent(80, 25);
   for (Session* session : {&failed, &absent}) {
     ASSERT_TRUE(session->WaitForText(kPrompt)) << session->Screen();
@@ -384,10 +386,10 @@ TEST(TerminalSessionTest, WhyNoWindowOpenedIsToldOnceTheTerminalIsGivenBack) {
 
 TEST(TerminalSessionTest, WhyNoWindowOpenedIsToldAtOnceBeforeTheTerminalIsTaken) {
   // Standard error a file: the reason is there while the program still runs, and only once.
-  Session to_file(80, 25, Session::Command("DISPLAY=:93 ", " 2> err.txt"));
+  Session to_file(80, 25, Session::Command(kAbsentDisplayPrefix, " 2> err.txt"));
   // Standard error the terminal: above the screen drawn after it (the terminal keeps what a
   // clear pushes off), and again below the prompt.
-  Session on_terminal(80, 25, Session::Command("DISPLAY=:93 "));
+  Session on_terminal(80, 25, Session::Command(kAbsentDisplayPrefix));
   for (Session* session : {&to_file, &on_terminal}) {
     ASSERT_TRUE(session->WaitForText(kPrompt)) << session->Screen();
   }
