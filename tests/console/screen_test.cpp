@@ -298,9 +298,10 @@ TEST_F(GraphicsTest, LevelAndUprightLinesAreThePlainDrawingsPixelsOnTheScreen) {
 // meets it as if it had been drawn at once.
 TEST_F(GraphicsTest, FiguresInTurnLeaveThePlainDrawingsPixels) {
   struct Step {
-    enum Kind { kLine, kDiagonal, kCircle, kClear } kind;
-    // A line's ends; a diagonal's first end and length, down and right; a circle's centre and
-    // radius.
+    enum Kind { kLine, kRectangle, kDiagonal, kCircle, kClear } kind;
+    // A line's ends; a rectangle's first and opposite corners, its sides drawn as the demo draws
+    // them (along, down, back, up); a diagonal's first end and length, down and right; a
+    // circle's centre and radius.
     int a, b, c, d;
     std::uint8_t colour;
   };
@@ -309,44 +310,17 @@ TEST_F(GraphicsTest, FiguresInTurnLeaveThePlainDrawingsPixels) {
     std::vector<Step> steps;
   };
   const Case cases[] = {
-      {"a rectangle, as the demo draws it",
-       {{Step::kLine, 100, 50, 180, 50, 3},
-        {Step::kLine, 180, 50, 180, 120, 3},
-        {Step::kLine, 180, 120, 100, 120, 3},
-        {Step::kLine, 100, 120, 100, 50, 3}}},
+      {"a rectangle, as the demo draws it", {{Step::kRectangle, 100, 50, 180, 120, 3}}},
       {"a rectangle whose right side is off the screen",
-       {{Step::kLine, 600, 400, 700, 400, 5},
-        {Step::kLine, 700, 400, 700, 500, 5},
-        {Step::kLine, 700, 500, 600, 500, 5},
-        {Step::kLine, 600, 500, 600, 400, 5}}},
+       {{Step::kRectangle, 600, 400, 700, 500, 5}}},
       {"a rectangle whose right side is off the screen, then one of another colour across it",
-       {{Step::kLine, 600, 100, 700, 100, 5},
-        {Step::kLine, 700, 100, 700, 200, 5},
-        {Step::kLine, 700, 200, 600, 200, 5},
-        {Step::kLine, 600, 200, 600, 100, 5},
-        {Step::kLine, 590, 150, 620, 150, 2},
-        {Step::kLine, 620, 150, 620, 180, 2},
-        {Step::kLine, 620, 180, 590, 180, 2},
-        {Step::kLine, 590, 180, 590, 150, 2}}},
+       {{Step::kRectangle, 600, 100, 700, 200, 5}, {Step::kRectangle, 590, 150, 620, 180, 2}}},
       {"a rectangle wholly off to the right, then rectangles over the same rows",
-       {{Step::kLine, 650, 100, 700, 100, 5},
-        {Step::kLine, 700, 100, 700, 200, 5},
-        {Step::kLine, 700, 200, 650, 200, 5},
-        {Step::kLine, 650, 200, 650, 100, 5},
-        {Step::kLine, 300, 100, 400, 100, 6},
-        {Step::kLine, 400, 100, 400, 200, 6},
-        {Step::kLine, 400, 200, 300, 200, 6},
-        {Step::kLine, 300, 200, 300, 100, 6},
-        {Step::kLine, 350, 100, 420, 100, 7},
-        {Step::kLine, 420, 100, 420, 200, 7},
-        {Step::kLine, 420, 200, 350, 200, 7},
-        {Step::kLine, 350, 200, 350, 100, 7}}},
+       {{Step::kRectangle, 650, 100, 700, 200, 5},
+        {Step::kRectangle, 300, 100, 400, 200, 6},
+        {Step::kRectangle, 350, 100, 420, 200, 7}}},
       {"a rectangle over the bottom right corner, then a circle over its left side",
-       {{Step::kLine, 600, 400, 700, 400, 5},
-        {Step::kLine, 700, 400, 700, 500, 5},
-        {Step::kLine, 700, 500, 600, 500, 5},
-        {Step::kLine, 600, 500, 600, 400, 5},
-        {Step::kCircle, 600, 440, 20, 0, 9}}},
+       {{Step::kRectangle, 600, 400, 700, 500, 5}, {Step::kCircle, 600, 440, 20, 0, 9}}},
       {"an upright, then a row of another colour across it",
        {{Step::kLine, 10, 0, 10, 100, 4}, {Step::kLine, 0, 50, 20, 50, 9}}},
       {"an upright, then a row of its colour across it, then an upright of another",
@@ -371,12 +345,21 @@ TEST_F(GraphicsTest, FiguresInTurnLeaveThePlainDrawingsPixels) {
     // On the heap, being large.
     const auto canvas = std::make_unique<testing_support::ReferenceCanvas>();
     testing_support::ReferenceCanvas& plain = *canvas;
+    const auto line = [&plain](int x1, int y1, int x2, int y2, std::uint8_t colour) {
+      SetForegroundColour(colour);
+      DrawLine(x1, y1, x2, y2);
+      plain.Line(x1, y1, x2, y2, colour);
+    };
     for (const Step& step : c.steps) {
       switch (step.kind) {
         case Step::kLine:
-          SetForegroundColour(step.colour);
-          DrawLine(step.a, step.b, step.c, step.d);
-          plain.Line(step.a, step.b, step.c, step.d, step.colour);
+          line(step.a, step.b, step.c, step.d, step.colour);
+          break;
+        case Step::kRectangle:
+          line(step.a, step.b, step.c, step.b, step.colour);
+          line(step.c, step.b, step.c, step.d, step.colour);
+          line(step.c, step.d, step.a, step.d, step.colour);
+          line(step.a, step.d, step.a, step.b, step.colour);
           break;
         case Step::kDiagonal:
           SetForegroundColour(step.colour);
