@@ -50,6 +50,7 @@ struct Pacing {
   std::uint64_t origin_time = 0;
   std::uint64_t origin_figures = 0;
   std::uint64_t next_check = 0;  // the figure after which the clock is read again
+  std::uint64_t given_up = 0;    // nanoseconds of figures never drawn for falling behind
   // At full speed: the span being measured, the last reading, the last whole span's rate.
   int looks_since_reading = 0;
   bool measuring = false;
@@ -113,7 +114,11 @@ std::uint64_t FiguresDueBy(std::uint64_t time) {
 // frame could show the figures apart, and the drawing wakes once a refresh.
 void AwaitNextFigure(std::uint64_t figures) {
   const std::uint64_t now = session.host->Now();
-  if (pacing.restart || now > DueTime(figures) + kMostBehind) StartFrom(now, figures - 1);
+  if (!pacing.restart && now > DueTime(figures) + kMostBehind) {
+    pacing.given_up += now - DueTime(figures);
+    pacing.restart = true;
+  }
+  if (pacing.restart) StartFrom(now, figures - 1);
   const std::uint64_t due = DueTime(figures);
   // A sleep cut short (Pause, a new speed) is taken up again at the next look.
   if (now < due && !detail::SleepUntil(due)) {
@@ -215,6 +220,8 @@ void detail::PlannedDrawingDone() {
 }
 
 std::uint64_t FiguresDrawn() { return QuartersDrawn() / kQuartersPerFigure; }
+
+std::uint64_t PaceGivenUp() { return pacing.given_up; }
 
 void StopAfterFigure(std::uint64_t last, void (*reached)()) {
   // A stop beyond what the count can hold, or already passed, never comes.

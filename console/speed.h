@@ -23,6 +23,11 @@ std::string SpeedName(std::uint32_t figures_per_second);
 // Whole figures drawn since the start; every look at the host comes between two figures.
 std::uint64_t FiguresDrawn();
 
+// Paced, the time whose figures were never drawn because the drawing fell too far behind and
+// started afresh (after a halt, or on a machine too busy to keep up), in nanoseconds since the
+// start.
+std::uint64_t PaceGivenUp();
+
 // For a tool that draws a given number of figures: right after figure `last` (counted from the
 // start, a rectangle once its fourth side is drawn and told) the console calls `reached`, once,
 // which throws to get control back. Costs nothing between figures: the stop is planned as a look

@@ -43,6 +43,8 @@ class MemoryHost : public console::Host {
   const std::string& output() const { return output_; }
 
   std::uint64_t now() const { return now_; }
+  // Time the console does not see pass, as when a busy machine runs something else.
+  void Lose(std::uint64_t nanoseconds) { now_ += nanoseconds; }
   std::uint64_t ticks() const { return console::TimerTicksAt(now_); }
   int shows() const { return shows_; }
   int looks() const { return looks_; }

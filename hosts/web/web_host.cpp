@@ -31,7 +31,7 @@ double qt_web_wait(double timeout, int until_frame, int until_key);
 void qt_web_wake();
 void qt_web_toggle_full_screen();
 void qt_web_local_time(int* reading);
-void qt_web_report(double frames, double figures, int graphics);
+void qt_web_report(double frames, double figures, int graphics, double given_up_ms);
 void qt_web_title(const char* title);
 void qt_web_keep_picture(const std::uint8_t* indexes, int width, int height,
                          const std::uint8_t* palette, double figures, const char* clock);
@@ -182,7 +182,8 @@ void WebHost::Present() {
   Redraw();
   ++frames_;
   qt_web_report(static_cast<double>(frames_), static_cast<double>(console::FiguresDrawn()),
-                graphics ? 1 : 0);
+                graphics ? 1 : 0,
+                static_cast<double>(console::PaceGivenUp()) / kNanosecondsPerMillisecond);
 }
 
 void WebHost::Redraw() {

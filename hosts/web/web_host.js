@@ -225,10 +225,11 @@ mergeInto(LibraryManager.library, {
 
   // What the page shows, for whoever reads it (the tests and the benchmark).
   // The page hears of each change of screen (onScreen) and of title (onTitle).
-  qt_web_report: function(frames, figures, graphics) {
+  qt_web_report: function(frames, figures, graphics, givenUp) {
     var screen = graphics ? 'graphics' : 'text';
     var changed = !Module['shown'] || Module['shown'].screen !== screen;
-    Module['shown'] = {frames: frames, figures: figures, screen: screen, time: performance.now()};
+    Module['shown'] = {frames: frames, figures: figures, screen: screen, time: performance.now(),
+                       givenUp: givenUp};
     if (changed && Module['onScreen']) Module['onScreen'](screen);
   },
 

@@ -139,6 +139,39 @@ TEST_F(PacingTest, ThePaceStartsAfreshAfterAHaltInsteadOfMakingTheTimeUp) {
                                                60 * kSecond + 200 * kMillisecond}));
 }
 
+// Time lost to something else (a busy machine) is made up while it stays short; past that the
+// pace starts afresh, and the figures it never drew are told as time given up.
+TEST_F(PacingTest, TimeLostPastWhatThePaceMakesUpIsToldAsGivenUp) {
+  struct LossCase {
+    std::uint64_t lost;
+    std::uint64_t given_up;  // at 10 figures a second, the next figure due 100 ms on
+  };
+  const LossCase cases[] = {{0, 0},
+                            {40 * kMillisecond, 0},
+                            {330 * kMillisecond, 230 * kMillisecond},
+                            {5030 * kMillisecond, 4930 * kMillisecond}};
+  constexpr std::uint64_t kApart = 100 * kMillisecond;
+  for (const LossCase& loss : cases) {
+    SetUp();
+    SetSpeed(10);
+    DrawFigures(3);
+    EXPECT_EQ(PaceGivenUp(), 0u);
+    const std::uint64_t before = host_.now();
+    host_.Lose(loss.lost);
+    const std::vector<std::uint64_t> began = DrawFigures(3);
+    EXPECT_EQ(PaceGivenUp(), loss.given_up) << loss.lost;
+    if (loss.given_up == 0) {
+      // Made up: the figures keep to the times they had from the start.
+      EXPECT_EQ(began[1] % kApart, 0u) << loss.lost;
+    } else {
+      // Given up: the pace starts afresh from the late figure.
+      EXPECT_EQ(began[0], before + loss.lost);
+      EXPECT_EQ(began[1], began[0] + kApart);
+    }
+    EXPECT_EQ(began[2], began[1] + kApart) << loss.lost;
+  }
+}
+
 struct SleepCase {
   const char* name;
   InputEvent event;

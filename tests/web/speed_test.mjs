@@ -50,38 +50,23 @@ test('a speed= the program would refuse is said on the page, and nothing runs', 
   }
 });
 
-// How far behind the paced drawing may fall before it starts afresh rather than catching up (as
-// the console's pacing has it).
-const kMostBehindMs = 50;
-
-// Counts the page's refreshes from within it, for comparing with the frames it showed, and the
-// time spent in refreshes that came too late for the pace to make up (a machine too busy to run
-// the page): the drawing starts afresh after those, so their figures are never drawn. A canvas
-// read carries both. The first refresh that finds the graphics screen keeps what it showed then,
-// with the time stalled so far, as window.graphicsFrom.
+// Counts the page's refreshes from within it, for comparing with the frames it showed; a canvas
+// read carries the count. The first refresh that finds the graphics screen keeps what it showed
+// then as window.graphicsFrom.
 function countRefreshes(page) {
-  return page.evaluate((mostBehindMs) => {
+  return page.evaluate(() => {
     window.refreshes = 0;
-    window.stalled = 0;
     window.graphicsFrom = undefined;
-    let last = performance.now();
-    const count = (now) => {
+    const count = () => {
       ++window.refreshes;
-      if (now - last > mostBehindMs) window.stalled += now - last;
-      last = now;
       const shown = window.Module.shown;
       if (window.graphicsFrom === undefined && shown?.screen === 'graphics') {
-        window.graphicsFrom = { ...shown, stalled: window.stalled };
+        window.graphicsFrom = { ...shown };
       }
       requestAnimationFrame(count);
     };
     requestAnimationFrame(count);
-  }, kMostBehindMs);
-}
-
-// Figures a second between two canvases, by the page's clock when each was shown.
-function rate(first, second) {
-  return (second.shown.figures - first.shown.figures) * 1000 / (second.shown.time - first.shown.time);
+  });
 }
 
 test('at speed=700 the page shows the run\'s own figures at that rate, once a refresh, ' +
@@ -111,20 +96,19 @@ test('at speed=700 the page shows the run\'s own figures at that rate, once a re
       // Wide bounds: they tell paced from unpaced (some two million a second here), not how
       // well the machine keeps time. The speed is one that the sanitized page still keeps up
       // with on a slow two-core machine running the other tests beside it (1751 it did not).
-      const drawnAtFirst = rate({ shown: { ...start, figures: 0 } }, first);
-      assert.ok(drawnAtFirst < 700 * 1.25, `${drawnAtFirst} figures/s at first`);
-      const stalledAtFirst = first.shown.stalled - start.stalled;
-      assert.ok(first.shown.figures * 1000 / (first.shown.time - start.time - stalledAtFirst) >
-                    700 * 0.75,
-                `${drawnAtFirst} figures/s at first, ${stalledAtFirst} ms stalled`);
-      // Refreshes that came late by more than the pace makes up cost their figures: the rate
-      // is at least that of the time the page was let run, and never more than asked.
-      const stalled = second.shown.stalled - first.shown.stalled;
-      const span = second.shown.time - first.shown.time;
-      const drawn = second.shown.figures - first.shown.figures;
-      assert.ok(drawn * 1000 / span < 700 * 1.25, `${rate(first, second)} figures/s`);
-      assert.ok(drawn * 1000 / (span - stalled) > 700 * 0.75,
-                `${rate(first, second)} figures/s, ${stalled} ms of ${span} stalled`);
+      // A machine too busy to run the page lets the drawing fall behind, and past a point the
+      // pace starts afresh rather than race to make the time up: the page tells the time so
+      // given up, and the rate is at least three quarters of the speed over the rest.
+      const check = (from, to, what) => {
+        const span = to.time - from.time;
+        const drawn = to.figures - from.figures;
+        const givenUp = to.givenUp - from.givenUp;
+        assert.ok(drawn * 1000 / span < 700 * 1.25, `${drawn * 1000 / span} figures/s ${what}`);
+        assert.ok(drawn * 1000 / (span - givenUp) > 700 * 0.75,
+                  `${drawn * 1000 / span} figures/s ${what}, ${givenUp} ms of ${span} given up`);
+      };
+      check({ ...start, figures: 0 }, first.shown, 'at first');
+      check(first.shown, second.shown, 'a second on');
       // Every figure changes the screen, and the page shows it once a refresh at the most (give
       // or take one at either end: a frame may be put on the page just before the refresh's
       // count or just after).

@@ -230,11 +230,9 @@ async function readPixels(page, source) {
     for (let i = 0; i < bytes.length; i += 0x8000) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     }
-    // With the page's refreshes and stalled time, when a test counts them.
-    const shown = source === 'screen'
-                      ? { ...window.Module.shown, refreshes: window.refreshes,
-                          stalled: window.stalled }
-                      : undefined;
+    // With the page's refreshes, when a test counts them (window.refreshes).
+    const shown = source === 'screen' ? { ...window.Module.shown, refreshes: window.refreshes }
+                                      : undefined;
     return { width: reader.width, height: reader.height, data: btoa(text), shown };
   }, { source });
   const bytes = Buffer.from(data, 'base64');
