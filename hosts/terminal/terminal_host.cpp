@@ -327,13 +327,16 @@ void TerminalHost::TakeAnswers() {
   }
 }
 
+void TerminalHost::NoteSizesAsked() {
+  if (!sizes_queued_ || !picture_thread_->TakeQuestionsSent()) return;
+  sizes_queued_ = false;
+  sizes_asked_ = true;
+  sizes_answered_ = {};
+  sizes_deadline_ns_ = MonotonicNanoseconds() + kSizesWaitNs;
+}
+
 void TerminalHost::TakeSizeAnswers(const std::vector<TerminalAnswer>& answers) {
-  if (sizes_queued_ && picture_thread_->TakeQuestionsSent()) {
-    sizes_queued_ = false;
-    sizes_asked_ = true;
-    sizes_answered_ = {};
-    sizes_deadline_ns_ = MonotonicNanoseconds() + kSizesWaitNs;
-  }
+  NoteSizesAsked();
   if (!sizes_asked_) return;
   bool finished = MonotonicNanoseconds() >= sizes_deadline_ns_;
   for (const TerminalAnswer& answer : answers) {
@@ -451,12 +454,7 @@ void TerminalHost::FollowPictureSize() {
 void TerminalHost::StopPictures() {
   if (picture_thread_ == nullptr) return;
   picture_thread_->Stop();
-  if (sizes_queued_ && picture_thread_->TakeQuestionsSent()) {
-    sizes_queued_ = false;
-    sizes_asked_ = true;
-    sizes_answered_ = {};
-    sizes_deadline_ns_ = MonotonicNanoseconds() + kSizesWaitNs;
-  }
+  NoteSizesAsked();
 }
 
 void TerminalHost::Draw() {

@@ -74,6 +74,8 @@ class TerminalHost : public ProcessHost {
   // Takes the answers the decoder found; ends the exchange at its last answer or deadline.
   void TakeAnswers();
   // Takes the answers to the sizes asked for again after a change of size.
+  // Once the pictures' thread has sent the size questions queued, their answers are waited for.
+  void NoteSizesAsked();
   void TakeSizeAnswers(const std::vector<TerminalAnswer>& answers);
   // Whether the graphics screen is up and shown as pictures.
   bool ShowsPictures() const;
