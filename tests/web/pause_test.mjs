@@ -43,9 +43,9 @@ test('the page uses next to no processor while the title and Pause wait', async 
     const paused = await pageLoad(page, 1.5);
     assert.equal((await shown(page)).waiting, 'key', 'the pause ended by itself');
     // Drawing keeps the page's thread busy; so the measure sees it, and waiting is not that.
-    assert.ok(drawing > 0.5, `drawing used ${drawing}`);
-    assert.ok(title < 0.05, `the title's pause used ${title}`);
-    assert.ok(paused < 0.05, `Pause used ${paused}`);
+    assert.ok(drawing.busy > 0.5, `drawing kept the page busy ${drawing.busy} of the time`);
+    assert.ok(title.processor < 0.05, `the title's pause used ${title.processor}`);
+    assert.ok(paused.processor < 0.05, `Pause used ${paused.processor}`);
   });
 });
 

@@ -118,8 +118,11 @@ test('at speed=700 the page shows the run\'s own figures at that rate, once a re
       assert.ok(frames >= refreshes / 2, `${frames} frames in ${refreshes} refreshes`);
       // Drawing at full speed keeps the thread busy all the time (the pause tests show that).
       // Paced, what keeps it busy is mostly putting sixty frames a second on the page: some 0.15
-      // of the time here, 0.4 with the sanitizers, so the bound leaves room for a slower machine.
-      assert.ok(load < 0.75, `the page's thread was busy ${load} of the time`);
+      // of a processor here, 0.4 with the sanitizers, so the bound leaves room for a slower
+      // machine. Processor time, not time in tasks: on a crowded machine a task waits for a
+      // processor too, and that waiting is not the page's.
+      assert.ok(load.processor < 0.75,
+                `the page's thread used ${load.processor} of a processor (busy ${load.busy})`);
 
       await page.keyboard.press('Escape');
       await waitFor(page, () => window.Module.ended !== undefined);

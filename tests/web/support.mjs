@@ -307,19 +307,25 @@ export async function assertCanvasAtFigure(page, folder, clock, canvas, figures)
   assert.ok(fromNext > 0 && nextOnly > 0, 'the canvas is a whole figure on from its count');
 }
 
-// The processor time the page's own thread spent in tasks over `seconds`, as a share of them.
+// How the page's own thread spent `seconds`, as shares of them: `busy` in tasks (wall time, so a
+// task that a busy machine holds up still counts in full) and `processor` on a processor (so a
+// machine's other work makes it no larger).
 export async function pageLoad(page, seconds) {
   const session = await page.context().newCDPSession(page);
   await session.send('Performance.enable');
-  const taskSeconds = async () => {
+  const read = async () => {
     const { metrics } = await session.send('Performance.getMetrics');
-    return metrics.find((metric) => metric.name === 'TaskDuration').value;
+    const value = (name) => metrics.find((metric) => metric.name === name).value;
+    return { busy: value('TaskDuration'), processor: value('ThreadTime') };
   };
-  const before = await taskSeconds();
+  const before = await read();
   const start = process.hrtime.bigint();
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-  const after = await taskSeconds();
+  const after = await read();
   const wall = Number(process.hrtime.bigint() - start) / 1e9;
   await session.detach();
-  return (after - before) / wall;
+  return {
+    busy: (after.busy - before.busy) / wall,
+    processor: (after.processor - before.processor) / wall,
+  };
 }
