@@ -100,6 +100,28 @@ void DrawRectangleFigure() {
   DrawLine(x, bottom, x, y);
 }
 
+// A batch's figures, until the count passes the limit. A function of its own, called once a
+// batch: an engine that compiles a function anew once it is hot (WebAssembly's, in a browser)
+// runs the new code only from its next call, and the run itself never returns.
+namespace {
+[[gnu::noinline]] void DrawBatch() {
+  do {
+    CheckBreakKeys();
+    figure_kind = Whole(RandomWhole(kKindBound));
+    CheckBreakKeys();
+    figure_count = figure_count + 1.0f;
+    CheckBreakKeys();
+    if (figure_kind == kCircle) {
+      DrawCircleFigure();
+    } else {
+      DrawRectangleFigure();
+      if (PollKey() == std::string_view(&kEscape, 1)) EndProgram();
+    }
+    CheckBreakKeys();
+  } while (!(figure_count > kBatchLimit));
+}
+}  // namespace
+
 void RunDemo() {
   CheckBreakKeys();
   ClearScreen();
@@ -124,20 +146,7 @@ void RunDemo() {
     CheckBreakKeys();
     ClearScreen();
     figure_count = 0.0f;
-    do {
-      CheckBreakKeys();
-      figure_kind = Whole(RandomWhole(kKindBound));
-      CheckBreakKeys();
-      figure_count = figure_count + 1.0f;
-      CheckBreakKeys();
-      if (figure_kind == kCircle) {
-        DrawCircleFigure();
-      } else {
-        DrawRectangleFigure();
-        if (PollKey() == std::string_view(&kEscape, 1)) EndProgram();
-      }
-      CheckBreakKeys();
-    } while (!(figure_count > kBatchLimit));
+    DrawBatch();
   }
 }
 

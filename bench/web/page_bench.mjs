@@ -1,14 +1,15 @@
 // The page's figures in headless Chromium beside the native render tool's, in one run: the
 // figure rate of each and their ratio, whether every display refresh showed a new frame, the
-// load time to the title, and the size of the .wasm. Prints figures; asserts nothing. On a
+// load time to the title, and the sizes of the program's files. Prints figures; asserts nothing. On a
 // machine that other work keeps busy, the figures per second of processor time (the page's
 // renderer processes, the render tool's process) say more than those per second of wall time,
 // and are given beside them.
 //
 //   node bench/web/page_bench.mjs [SECONDS] [WIDTHxHEIGHT]   (SECONDS of drawing in all)
 //
-// with QUIBEL_SITE (the built page), QUIBEL_RENDER (the render tool) and QUIBEL_NODE_MODULES (where
-// playwright-core is installed) set, as bench/web/run.sh does.
+// with QUIBEL_SITE (the built page), QUIBEL_RENDER (the render tool), QUIBEL_NODE_MODULES (where
+// playwright-core is installed) and QUIBEL_FIGURE_CYCLE (the figure cycle alone, optional) set,
+// as bench/web/run.sh does.
 import { spawnSync } from 'node:child_process';
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
@@ -18,6 +19,11 @@ const seconds = Number(process.argv[2] ?? 9);
 const kRounds = 5;
 const [width, height] = (process.argv[3] ?? '1280x960').split('x').map(Number);
 const clock = '12:00:00.50';
+// The figure cycle alone in WebAssembly (bench/web/figure_cycle.cpp), when QUIBEL_FIGURE_CYCLE
+// names the folder it was built into.
+const figureCycle = process.env.QUIBEL_FIGURE_CYCLE;
+const kCycleRounds = 3;
+const kCycleFigures = 10000000;
 
 const browser = await launch({ width, height });
 const server = await serve();
@@ -118,11 +124,42 @@ try {
     });
   }
 
-  const wasm = statSync(join(site, 'quibel-tanvor.wasm')).size;
-  const script = statSync(join(site, 'quibel-tanvor.js')).size;
+  // The figure cycle alone in WebAssembly, in the same browser, against the render tool drawing
+  // as many figures, in alternation: what the page could reach at most.
+  const cycles = [];
+  if (figureCycle) {
+    const cycleServer = await serve(figureCycle);
+    try {
+      const cyclePage = cycleServer.url + 'figure-cycle.html';
+      await page.route(cyclePage, (route) => route.fulfill({
+        contentType: 'text/html', body: '<!doctype html><title>Figure cycle</title>',
+      }));
+      for (let round = 0; round < kCycleRounds; ++round) {
+        await page.goto(cyclePage);
+        const said = await page.evaluate((figures) => new Promise((resolve) => {
+          window.Module = { arguments: [String(figures)], print: resolve };
+          const script = document.createElement('script');
+          script.src = 'quibel-figure-cycle.js';
+          document.body.appendChild(script);
+        }), kCycleFigures);
+        const milliseconds = Number(said.match(/in ([\d.]+) ms/)[1]);
+        const began = process.hrtime.bigint();
+        const result = spawnSync(renderTool, ['--clock', clock, '--figures', String(kCycleFigures)],
+                                 { stdio: 'ignore' });
+        if (result.status !== 0) throw new Error('render tool failed');
+        const nativeMilliseconds = Number(process.hrtime.bigint() - began) / 1e6;
+        cycles.push({ milliseconds, nativeMilliseconds, ratio: nativeMilliseconds / milliseconds });
+      }
+    } finally {
+      await cycleServer.close();
+    }
+  }
+
   const agent = await page.evaluate(() => navigator.userAgent.match(/Chrome\/[0-9.]+/)?.[0]);
+  // Which of the program's builds the page loaded for this browser.
+  const program = await page.evaluate(() => document.querySelector('script[src]').src);
   console.log(`${agent}, headless, ${width}x${height}; clock ${clock}; ${kRounds} rounds of ` +
-              `${(seconds / kRounds).toFixed(1)} s`);
+              `${(seconds / kRounds).toFixed(1)} s; ${program.split('/').pop()}`);
   for (const [i, r] of rounds.entries()) {
     console.log(`round ${i + 1}: page ${(r.pageRate / 1e6).toFixed(3)} M figures/s, render tool ` +
                 `${(r.nativeRate / 1e6).toFixed(3)} M figures/s, ratio ${r.ratio.toFixed(2)}; ` +
@@ -137,9 +174,21 @@ try {
   console.log(`display refresh ${period.toFixed(2)} ms; frames shown ` +
               `${rounds.reduce((sum, r) => sum + r.frames, 0)}, refreshes missed while drawing ` +
               `${rounds.reduce((sum, r) => sum + r.missed, 0)}`);
+  for (const [i, c] of cycles.entries()) {
+    console.log(`figure cycle alone, round ${i + 1}: ${kCycleFigures / 1e6} M figures in ` +
+                `${c.milliseconds.toFixed(0)} ms, render tool ${c.nativeMilliseconds.toFixed(0)} ms, ` +
+                `ratio ${c.ratio.toFixed(2)}`);
+  }
+  if (cycles.length > 0) {
+    const ratios = cycles.map((c) => c.ratio).sort((a, b) => a - b);
+    console.log(`figure cycle alone in WebAssembly / render tool: ` +
+                `${ratios[ratios.length >> 1].toFixed(2)} (median round)`);
+  }
   console.log(`load to title: median ${loads[2].toFixed(0)} ms, ` +
               `best ${loads[0].toFixed(0)} ms, worst ${loads[4].toFixed(0)} ms of 5`);
-  console.log(`page files: quibel-tanvor.wasm ${wasm} bytes, quibel-tanvor.js ${script} bytes`);
+  const sizes = ['quibel-tanvor', 'quibel-tanvor-jspi'].flatMap((name) => ['.wasm', '.js'].map(
+    (ending) => `${name}${ending} ${statSync(join(site, name + ending)).size} bytes`));
+  console.log(`page files: ${sizes.join(', ')}`);
 } finally {
   await browser.close();
   await server.close();

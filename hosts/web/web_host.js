@@ -163,9 +163,20 @@ mergeInto(LibraryManager.library, {
     qtPaint(0, 0, image.width, image.height);
   },
 
-  qt_web_wait__deps: ['$qtPage'],
+  // Puts the program aside until `start` calls the function it is given with the value the
+  // wait returns: through Asyncify, or in the build for browsers that suspend WebAssembly
+  // themselves (stack_switching.js), as a promise that the browser waits for.
+  $qtSleep: function(start) {
+#if ASYNCIFY
+    return Asyncify.handleSleep(start);
+#else
+    return new Promise(start);
+#endif
+  },
+
+  qt_web_wait__deps: ['$qtPage', '$qtSleep'],
   qt_web_wait: function(timeout, untilFrame, untilKey) {
-    return Asyncify.handleSleep(function(wakeUp) {
+    return qtSleep(function(wakeUp) {
       var page = qtPage;
       var timer = 0;
       var frame = 0;
@@ -309,7 +320,7 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  qt_web_end__deps: ['$qtPage'],
+  qt_web_end__deps: ['$qtPage', '$qtSleep'],
   qt_web_end: function(status) {
     qtPage.listeners.forEach(function(entry) {
       entry[0].removeEventListener(entry[1], entry[2]);
@@ -319,7 +330,7 @@ mergeInto(LibraryManager.library, {
     Module['ended'] = {status: status};
     if (Module['onRunEnd']) Module['onRunEnd'](status);
     // Never woken: nothing of the program runs again.
-    return Asyncify.handleSleep(function() {});
+    return qtSleep(function() {});
   },
 
   // A bad URL parameter, by its name ("clock"), and what is wrong with it.

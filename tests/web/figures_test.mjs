@@ -17,11 +17,34 @@ async function checkHaltedCanvas(page, folder, clock) {
   return figures;
 }
 
-for (const clock of ['12:00:00.50', '00:00:00.00']) {
-  test(`with clock=${clock} the halted canvas is the render tool's picture, twice`, async () => {
+// The program's build the page loaded, and the one it should have for this browser: the build
+// for browsers that suspend WebAssembly themselves where the browser can, else the other.
+function programs(page) {
+  return page.evaluate(() => ({
+    loaded: document.querySelector('script[src]').src.split('/').pop(),
+    expected: typeof WebAssembly.Suspending === 'function' &&
+              typeof WebAssembly.promising === 'function' ? 'quibel-tanvor-jspi.js'
+                                                          : 'quibel-tanvor.js',
+  }));
+}
+
+// Without the browser's own suspending of WebAssembly (as in browsers that lack it), the page
+// runs the program's other build, whose waits put its stack aside themselves.
+const withoutSuspending = () => {
+  delete WebAssembly.Suspending;
+  delete WebAssembly.promising;
+};
+
+for (const [clock, init] of [['12:00:00.50'], ['00:00:00.00'], ['12:00:00.50', withoutSuspending]]) {
+  const how = init ? ', without the browser suspending WebAssembly' : '';
+  test(`with clock=${clock}${how} the halted canvas is the render tool's picture, twice`,
+       async () => {
     const { folder, remove } = scratch();
     try {
-      await withPage({ query: `clock=${clock}` }, async ({ page }) => {
+      await withPage({ query: `clock=${clock}`, init }, async ({ page }) => {
+        const { loaded, expected } = await programs(page);
+        assert.equal(loaded, expected);
+        if (init) assert.equal(loaded, 'quibel-tanvor.js');
         await untilWaiting(page, 'key or tick');
         await page.keyboard.press('Space');
         await untilFigures(page, 5000);

@@ -145,12 +145,14 @@ export function shown(page) {
 }
 
 // Serves the page, opens it in a fresh browser with `query`, runs `body` with both, and checks
-// that nothing was written to the browser's console meanwhile.
-export async function withPage({ query = '', ...device } = {}, body) {
+// that nothing was written to the browser's console meanwhile. An `init` function runs in the
+// page before any of its own scripts.
+export async function withPage({ query = '', init, ...device } = {}, body) {
   // Chromium first: a launch that fails then leaves no server to keep the test's process alive.
   const browser = await launch(device);
   const server = await serve();
   try {
+    if (init) await browser.page.addInitScript(init);
     await open(browser.page, server, query);
     await body({ page: browser.page, server, messages: browser.messages });
     assert.deepEqual(browser.messages, [], 'the page wrote to the console');
