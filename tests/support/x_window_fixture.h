@@ -13,6 +13,7 @@
 #include "tests/support/eventually.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 // clang-format on
 #include <fcntl.h>
 #include <poll.h>
@@ -356,39 +357,68 @@ class XWindowTest : public ::testing::Test {
   struct Screenshot {
     int width = 0;
     std::vector<std::uint32_t> pixels;
-    // When the server had taken it, at the latest: the time spent reading it after does not
-    // count.
-    Clock::time_point taken;
+    // The request that took it, in the order of the server's work (see DrawnBefore).
+    unsigned long request = 0;
     std::uint32_t At(int x, int y) const { return pixels[y * width + x]; }
     bool operator==(const Screenshot& other) const {
       return width == other.width && pixels == other.pixels;
     }
   };
-  Screenshot Shoot() {
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, size_.width,
-                              size_.height, AllPlanes, ZPixmap);
+  Screenshot Shoot() { return Shoot({0, 0, size_.width, size_.height}); }
+  // What `area` of the screen shows; At() counts from its corner.
+  Screenshot Shoot(const Geometry& area) {
     Screenshot shot;
-    shot.taken = Clock::now();
-    shot.width = size_.width;
-    shot.pixels.resize(size_.width * size_.height);
-    // Xvfb's 24-bit screens come as 32-bit pixels in this machine's byte order: read straight,
-    // which on a slow machine takes a fraction of the time XGetPixel takes.
+    shot.request = NextRequest(display_);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
+                              static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                              AllPlanes, ZPixmap);
+    shot.width = area.width;
+    shot.pixels.resize(static_cast<std::size_t>(area.width) * area.height);
+    // Xvfb's 24-bit screens come as 32-bit pixels in this machine's byte order: read straight, a
+    // row at a time, which on a slow machine takes a fraction of the time XGetPixel takes.
     const bool straight = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                           std::endian::native == std::endian::little;
-    for (int y = 0; y < size_.height; ++y) {
-      const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
-      for (int x = 0; x < size_.width; ++x) {
-        std::uint32_t pixel = 0;
-        if (straight) {
-          std::memcpy(&pixel, row + 4 * x, 4);
-        } else {
-          pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y));
-        }
-        shot.pixels[y * size_.width + x] = pixel & 0xFFFFFF;
+    std::uint32_t* pixels = shot.pixels.data();
+    for (int y = 0; y < area.height; ++y) {
+      std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * area.width;
+      if (straight) {
+        std::memcpy(row, image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
+                    4 * static_cast<std::size_t>(area.width));
+      } else {
+        for (int x = 0; x < area.width; ++x)
+          row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y));
       }
     }
+    for (std::size_t i = 0, count = shot.pixels.size(); i < count; ++i) pixels[i] &= 0xFFFFFF;
     XDestroyImage(image);
     return shot;
+  }
+
+  // From here on, the server notes when anything is drawn on the screen, each time by its own
+  // clock (milliseconds): the times a present of the program reached the screen, which no slowness
+  // of this test's own moves.
+  void WatchDrawing() {
+    int error = 0;
+    ASSERT_TRUE(XDamageQueryExtension(display_, &damage_event_, &error)) << "no DAMAGE in Xvfb";
+    XDamageCreate(display_, DefaultRootWindow(display_), XDamageReportRawRectangles);
+    XSync(display_, False);
+  }
+  // The server's time of the last drawing on the screen before it took `shot`: what the shot
+  // shows was drawn by then. Nothing when nothing was drawn since WatchDrawing.
+  std::optional<Time> DrawnBefore(const Screenshot& shot) {
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type != damage_event_ + XDamageNotify) continue;
+      const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+      // An event carries the number of this connection's last request that the server had done.
+      drawings_.push_back({damage.serial, damage.timestamp});
+    }
+    std::optional<Time> latest;
+    for (const Drawing& drawing : drawings_) {
+      if (drawing.request < shot.request) latest = drawing.time;
+    }
+    return latest;
   }
 
   // Keeps what the screen showed, as a PPM image named after the test, for a failure's reader.
@@ -556,6 +586,12 @@ class XWindowTest : public ::testing::Test {
   }
 
   const ScreenSize size_;
+  struct Drawing {
+    unsigned long request;  // the last request of this connection done before it
+    Time time;
+  };
+  std::vector<Drawing> drawings_;  // since WatchDrawing, in the server's order
+  int damage_event_ = 0;
   std::vector<std::string> program_environment_;  // added to the program's
   std::vector<std::string> server_arguments_;     // added to Xvfb's, before SetUp
   std::vector<std::string> program_prefix_;       // a command that runs it, such as prlimit

@@ -37,6 +37,7 @@ class XWindowScreenTest : public XWindowTest,
 };
 
 TEST_P(XWindowScreenTest, TitleOnTheGridOfThePictureThenAKeyBringsGraphicsThereAndEscapeEnds) {
+  WatchDrawing();
   StartProgram();
   EXPECT_EQ(WindowTitle(), "Quibel Tanvor \u2014 full speed");
   struct Line {
@@ -51,19 +52,29 @@ TEST_P(XWindowScreenTest, TitleOnTheGridOfThePictureThenAKeyBringsGraphicsThereA
     return ShowsTitle(shot);
   })) << "no title";
 
-  // The pause would last two seconds; a key ends it. The title's screenshot is looked at after,
-  // and the time is that of the screenshots themselves, so that the time a slow machine takes to
-  // read them does not count.
-  Clock::time_point graphics_seen;
+  // Left alone, the title stays until the 36th tick from the pause's start, 1922 ms at the least;
+  // a key ends it long before. The title goes over as the pause begins, and is drawn on the
+  // screen after; its time and that of the graphics are the server's times of the program's
+  // presents, so that neither the time this test takes to see a change nor a loaded machine's
+  // scheduling of it counts. The title's present, the window's first, may lag the pause's start
+  // longer than the graphics' present lags its end (by up to 150 ms in the sanitizers' build on
+  // a loaded machine): a lost key shows the title 1800 ms and more, a key that works 1000 at most.
+  const std::optional<Time> title_drawn = DrawnBefore(shot);
+  ASSERT_TRUE(title_drawn) << "the server saw no drawing";
+  const Geometry title_row{size_.picture_left, TextCell(8, 1).top, size_.picture_width,
+                           TextCell(8, 1).bottom - TextCell(8, 1).top};
+  const Screenshot title_row_shot = Shoot(title_row);
+  std::optional<Time> gone_drawn;
   PressUntil("space", [&] {
-    const Screenshot look = Shoot();
-    graphics_seen = look.taken;
-    return ShowsGraphics(look);
+    const Screenshot look = Shoot(title_row);
+    if (look == title_row_shot) return false;
+    gone_drawn = DrawnBefore(look);
+    return true;
   });
-  std::printf("the graphics showed %lld ms after the title\n",
-              static_cast<long long>(
-                  std::chrono::duration_cast<milliseconds>(graphics_seen - shot.taken).count()));
-  EXPECT_LT(graphics_seen - shot.taken, milliseconds(1500)) << "the key did not end the pause";
+  ASSERT_TRUE(gone_drawn);
+  const long long shown_for = static_cast<long long>(*gone_drawn - *title_drawn);
+  std::printf("the title showed for %lld ms\n", shown_for);
+  EXPECT_LT(shown_for, 1500) << "the key did not end the pause";
 
   // Lit pixels are grey (their edges smoothed), all inside the title's cells of the 80 x 25 grid
   // on the picture, or at most one pixel beyond; every letter lights some at full grey.
