@@ -124,6 +124,9 @@ try {
     });
   }
 
+  // Which of the program's builds the page loaded for this browser.
+  const program = await page.evaluate(() => document.querySelector('script[src]').src);
+
   // The figure cycle alone in WebAssembly, in the same browser, against the render tool drawing
   // as many figures, in alternation: what the page could reach at most.
   const cycles = [];
@@ -156,8 +159,6 @@ try {
   }
 
   const agent = await page.evaluate(() => navigator.userAgent.match(/Chrome\/[0-9.]+/)?.[0]);
-  // Which of the program's builds the page loaded for this browser.
-  const program = await page.evaluate(() => document.querySelector('script[src]').src);
   console.log(`${agent}, headless, ${width}x${height}; clock ${clock}; ${kRounds} rounds of ` +
               `${(seconds / kRounds).toFixed(1)} s; ${program.split('/').pop()}`);
   for (const [i, r] of rounds.entries()) {
