@@ -18,7 +18,8 @@
 
 namespace {
 
-// Shows nothing, reads no key, and lets the clock run on to each time waited for.
+// Shows nothing, reads no key, and lets the clock run on to each time waited for: the memory
+// host's ways, without its exceptions, which this build has none of.
 class JumpingHost : public console::Host {
  public:
   console::HostAbilities Abilities() const override { return {true, true}; }
