@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -39,20 +40,20 @@ std::string Hex(Window window) {
   return text;
 }
 
-// The shared-memory segments that process `pid` made and that still exist.
-int SegmentsMadeBy(pid_t pid) {
+// The shared-memory segments that still exist, by id, each with the process that made it.
+std::map<long, pid_t> Segments() {
   std::ifstream table("/proc/sysvipc/shm");
   std::string line;
   std::getline(table, line);  // the header
-  int found = 0;
+  std::map<long, pid_t> segments;
   while (std::getline(table, line)) {
     std::istringstream fields(line);
     long key = 0, id = 0, size = 0, creator = 0;
     std::string permissions;
     fields >> key >> id >> permissions >> size >> creator;
-    found += creator == pid;
+    segments[id] = static_cast<pid_t>(creator);
   }
-  return found;
+  return segments;
 }
 
 class XSaverTest : public XWindowTest {
@@ -92,6 +93,7 @@ class XSaverTest : public XWindowTest {
     EXPECT_GE(error, 0);
     if (!errors_path_.empty()) unlink(errors_path_.c_str());
     errors_path_ = errors;
+    segments_before_ = Segments();
     const std::optional<pid_t> pid = StartX(argv, environment, -1, error);
     close(error);
     EXPECT_TRUE(pid) << "the screensaver cannot be started";
@@ -170,6 +172,20 @@ class XSaverTest : public XWindowTest {
                     << Describe(AsGeometry(window));
     }
   }
+
+  // The shared-memory segments that process `pid`, started last, made and that still exist. By
+  // the process's number alone, a segment that an earlier process of that number left behind
+  // (one killed before it could mark its own for removal) would count too.
+  int SegmentsMadeBy(pid_t pid) const {
+    int found = 0;
+    for (const auto& [id, creator] : Segments()) {
+      found += creator == pid && !segments_before_.contains(id);
+    }
+    return found;
+  }
+
+ private:
+  std::map<long, pid_t> segments_before_;  // as the last start found them
 };
 
 struct WindowCase {
